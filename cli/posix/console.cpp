@@ -1,0 +1,5 @@
+#include "cli/console.h"
+
+#include <cstdio>
+
+void PrintErrorLine(const char* line) { std::fprintf(stderr, "%s\n", line); }

@@ -1,0 +1,45 @@
+#include "conversion/plt_writer.h"
+
+#include <cstring>
+
+#include "conversion/fixed6.h"
+
+namespace {
+
+// Line 5 holds: 0 (unused), 5 (line width), 255 (colour, RGB), description,
+// 0 (skip value), 0 (track type), 2 (fill style), 8421376 (fill colour).
+// Line 6 is the point count, which readers ignore; it is always 999.
+constexpr char kHeaderStart[] =
+    "OziExplorer Track Point File Version 2.1\n"
+    "WGS 84\n"
+    "Altitude is in Feet\n"
+    "Reserved 3\n"
+    "0,5,255,";
+constexpr char kHeaderEnd[] =
+    ",0,0,2,8421376\n"
+    "999\n";
+
+// After the coordinates: code 0 (ordinary point, no track break), altitude as
+// two spaces, date 0.0000000, date text " ", time text empty.
+constexpr char kPointTail[] = ",0,  ,0.0000000, ,\n";
+
+}  // namespace
+
+void WritePltHeader(CStdioFile& out, const CString& description) {
+    CString field = description;
+    field.Replace(',', ';');
+    out.WriteString(kHeaderStart + field + kHeaderEnd);
+}
+
+char* FormatPltPoint(const TrackPoint& point, char* out) {
+    out = FormatFixed6(point.latitude, out);
+    *out++ = ',';
+    out = FormatFixed6(point.longitude, out);
+    std::memcpy(out, kPointTail, sizeof kPointTail - 1);
+    return out + sizeof kPointTail - 1;
+}
+
+CString FormatPltPoint(const TrackPoint& point) {
+    char line[kMaxPltPointLine];
+    return CString(line, static_cast<int>(FormatPltPoint(point, line) - line));
+}

@@ -1,0 +1,58 @@
+// The records of a tracks.bin file and their decoding into degrees.
+//
+// The file is a flat sequence of 8-byte records from offset 0, with no magic
+// number, version or length field. Record 0 is the header, every later record
+// one track point. Each record is two little-endian unsigned 32-bit words:
+//
+//   bytes 0-3  word 0   header: track presence (0 = the file holds no tracks)
+//                       point:  longitude code
+//   bytes 4-7  word 1   header: ignored
+//                       point:  latitude code
+//
+// A coordinate code keeps its value in bits 0-30; bit 31 is not part of it.
+// The value v scales to degrees as v * 360 / (2^32 - 1), so every code gives
+// a non-negative angle below 180: the file carries no sign or hemisphere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TrackRecord {
+    std::uint32_t word0;  // header: track presence; point: longitude code
+    std::uint32_t word1;  // header: ignored; point: latitude code
+};
+
+constexpr std::size_t kTrackRecordSize = 8;
+
+// A decoded point, in decimal degrees.
+struct TrackPoint {
+    double latitude;
+    double longitude;
+};
+
+// The record stored in the 8 bytes at bytes (little-endian on every host).
+inline TrackRecord ReadTrackRecord(const unsigned char* bytes) {
+    auto word = [bytes](int at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+               std::uint32_t{bytes[at + 3]} << 24;
+    };
+    return TrackRecord{word(0), word(4)};
+}
+
+// Degrees of a coordinate code: bit 31 cleared, then v * 360.0 / 4294967295.0
+// in that order, so the division is the only rounding step. The divisor is
+// 2^32 - 1, not 2^32: v = 0x40000000 gives 90.00000002095476.
+inline double DecodeCoordinate(std::uint32_t code) {
+    return static_cast<double>(code & 0x7FFFFFFFu) * 360.0 / 4294967295.0;
+}
+
+// Latitude from word 1, longitude from word 0.
+inline TrackPoint DecodeTrackRecord(const TrackRecord& record) {
+    return TrackPoint{DecodeCoordinate(record.word1), DecodeCoordinate(record.word0)};
+}
+
+// The header check: the whole word 0, bit 31 included, against zero.
+inline bool HasTracks(const TrackRecord& header) { return header.word0 != 0; }
+
+// The point filter: a point is written only when neither coordinate is zero.
+inline bool PassesPointFilter(const TrackPoint& point) { return point.latitude != 0.0 && point.longitude != 0.0; }

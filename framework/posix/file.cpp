@@ -1,0 +1,112 @@
+// CFile over POSIX descriptors, for the native build.
+#include "framework/cfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CFileException::Cause CauseOf(int error) {
+    switch (error) {
+    case ENOENT: return CFileException::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return CFileException::badPath;
+    case EMFILE:
+    case ENFILE: return CFileException::tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return CFileException::accessDenied;
+    case EBADF: return CFileException::invalidFile;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return CFileException::diskFull;
+    case EIO: return CFileException::hardIO;
+    default: return CFileException::genericException;
+    }
+}
+
+}  // namespace
+
+bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error) {
+    CloseHandleQuietly();
+    const bool writing = (openFlags & modeWrite) != 0;
+    int flags = (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC;
+    if (openFlags & modeCreate) flags |= O_CREAT | O_TRUNC;
+    int fd = ::open(fileName, flags, 0666);
+    int failure = fd < 0 ? errno : 0;
+    struct stat info;
+    if (fd >= 0 && !writing && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        failure = EISDIR;
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        if (error) *error = CFileException(CauseOf(failure), failure, fileName);
+        return false;
+    }
+    m_handle = fd;
+    m_closeHandle = true;
+    m_fileName = fileName;
+    return true;
+}
+
+unsigned CFile::Read(void* buffer, unsigned count) {
+    auto* bytes = static_cast<char*>(buffer);
+    unsigned total = 0;
+    while (total < count) {
+        const ssize_t got = ::read(static_cast<int>(m_handle), bytes + total, count - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastError(CFileException::hardIO);
+        }
+        if (got == 0) break;
+        total += static_cast<unsigned>(got);
+    }
+    return total;
+}
+
+void CFile::Write(const void* buffer, unsigned count) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t put = ::write(static_cast<int>(m_handle), bytes, count);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastError(CFileException::hardIO);
+        }
+        if (put == 0) throw CFileException(CFileException::diskFull, ENOSPC, m_fileName);
+        bytes += put;
+        count -= static_cast<unsigned>(put);
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(static_cast<int>(m_handle), offset, whence);
+    if (position < 0) ThrowLastError(CFileException::badSeek);
+    return static_cast<std::uint64_t>(position);
+}
+
+void CFile::Close() {
+    if (!IsOpen()) return;
+    const int fd = static_cast<int>(m_handle);
+    const bool owned = m_closeHandle;
+    m_handle = kNoHandle;
+    if (owned && ::close(fd) != 0 && errno != EINTR) ThrowLastError(CFileException::hardIO);
+}
+
+void CFile::CloseHandleQuietly() {
+    if (IsOpen() && m_closeHandle) ::close(static_cast<int>(m_handle));
+    m_handle = kNoHandle;
+}
+
+void CFile::ThrowLastError(CFileException::Cause fallback) const {
+    const int error = errno;
+    const CFileException::Cause cause = CauseOf(error);
+    throw CFileException(cause == CFileException::genericException ? fallback : cause, error, m_fileName);
+}
+
+std::intptr_t CFile::StandardOutputHandle() { return STDOUT_FILENO; }

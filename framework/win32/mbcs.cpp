@@ -1,0 +1,5 @@
+#include "framework/mbcs.h"
+
+#include <windows.h>
+
+bool framework::IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }

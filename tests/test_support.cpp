@@ -1,0 +1,46 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+    static std::atomic<int> counter{0};
+    const auto stamp = std::to_string(fs::file_time_type::clock::now().time_since_epoch().count());
+    m_path = fs::temp_directory_path() / ("quorvane-test-" + stamp + "-" + std::to_string(counter++));
+    fs::create_directories(m_path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(m_path, ignored);
+}
+
+CurrentDirectory::CurrentDirectory(const fs::path& folder) : m_previous(fs::current_path()) {
+    fs::current_path(folder);
+}
+
+CurrentDirectory::~CurrentDirectory() { fs::current_path(m_previous); }
+
+MessageCapture::MessageCapture()
+    : m_previous(SetMessagePresenter([this](const char* text) { m_texts.emplace_back(text); })) {}
+
+MessageCapture::~MessageCapture() { SetMessagePresenter(m_previous); }
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(QUORVANE_GOLDEN_DIR) + "/" + name; }

@@ -1,0 +1,51 @@
+// Helpers shared by the tests: scratch folders, whole-file reads and writes,
+// and collecting the messages a conversion shows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/message_box.h"
+
+using Bytes = std::vector<unsigned char>;
+
+// A fresh empty folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Makes folder the current directory until the end of the scope.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& folder);
+    ~CurrentDirectory();
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// Collects every AfxMessageBox text until the end of the scope.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+private:
+    std::vector<std::string> m_texts;
+    MessagePresenter m_previous;
+};
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+std::string ReadFileText(const std::string& path);  // every byte, as it is on disk
+
+// The path of a file in tests/golden.
+std::string GoldenPath(const std::string& name);
