@@ -1,0 +1,43 @@
+# Sourced by the scripts: building and testing one build tree under the build
+# root, build/ unless QUORVANE_BUILD_ROOT names another (the Wine prefixes
+# live there too).
+export QUORVANE_BUILD_ROOT=${QUORVANE_BUILD_ROOT:-$PWD/build}
+export QUORVANE_WINEPREFIX_DIR=${QUORVANE_WINEPREFIX_DIR:-$QUORVANE_BUILD_ROOT}
+
+# configure_and_build NAME [CMAKE-ARGS...]
+configure_and_build() {
+  local name=$1
+  shift
+  cmake -S . -B "$QUORVANE_BUILD_ROOT/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$QUORVANE_BUILD_ROOT/$name" -j "$(nproc)"
+}
+
+# run_ctest NAME [CTEST-ARGS...]
+run_ctest() {
+  local name=$1
+  shift
+  (cd "$QUORVANE_BUILD_ROOT/$name" && ctest --output-on-failure -j "$(nproc)" "$@")
+}
+
+# True when Wine can run 32-bit programs here (the kernel may refuse 32-bit code).
+wine_runs_32bit() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# with_display COMMAND...: runs COMMAND with DISPLAY set, starting a private
+# Xvfb when there is none.
+with_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    "$@"
+    return
+  fi
+  local display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  local status=0
+  for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  DISPLAY=$display "$@" || status=$?
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  return $status
+}

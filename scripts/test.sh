@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs every test: natively, and
+# the Windows build under Wine. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+configure_and_build native
+run_ctest native
+
+configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake
+if wine_runs_32bit; then
+  windows_tests=win32
+else
+  echo "test: this kernel runs no 32-bit code; the Windows tests run on the x64 build of the same sources"
+  configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+  windows_tests=win64
+fi
+with_display run_ctest "$windows_tests"
