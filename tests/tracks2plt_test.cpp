@@ -1,0 +1,112 @@
+// tracks2plt as scripts see it: exit status, stderr lines, where output goes.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kOnePoint = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+    0x94, 0x39, 0xC0, 0x1A,                          // longitude code -> 37.618423
+    0x49, 0x34, 0xA5, 0x27,                          // latitude code  -> 55.751244
+};
+const Bytes kNoTracks = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+constexpr char kPointLine[] = "55.751244,37.618423,0,  ,0.0000000, ,\r\n";
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs tracks2plt with arguments (shell words) in the current directory.
+CommandResult Tracks2plt(const std::string& arguments) {
+    const int raw = std::system((std::string("'") + TRACKS2PLT_PATH + "' " + arguments + " >out.txt 2>err.txt").c_str());
+    CommandResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileText("out.txt"), ReadFileText("err.txt")};
+    fs::remove("out.txt");
+    fs::remove("err.txt");
+    return run;
+}
+
+class Tracks2pltCommand : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    CurrentDirectory here{folder.path()};
+};
+
+TEST_F(Tracks2pltCommand, ConvertsEveryFileAndReportsProblemsPerFile) {
+    WriteFileBytes("a.bin", kOnePoint);
+    WriteFileBytes("c.bin", kOnePoint);
+    WriteFileBytes("d.bin", kNoTracks);
+    const CommandResult run = Tracks2plt("a.bin b.bin c.bin d.bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "b.bin: Не могу открыть файл для чтения\n"
+              "d.bin: Треков в файле не содержится\n");
+    const std::string a = ReadFileText("a_bin.plt");
+    EXPECT_NE(a.find("\r\n0,5,255,a_bin.plt,0,0,2,8421376\r\n999\r\n"), std::string::npos);
+    EXPECT_EQ(a.substr(a.size() - sizeof kPointLine + 1), kPointLine);
+    EXPECT_TRUE(fs::exists("c_bin.plt"));
+    EXPECT_FALSE(fs::exists("b_bin.plt"));
+}
+
+TEST_F(Tracks2pltCommand, ExitsZeroWhenEveryFileConverts) {
+    WriteFileBytes("a.bin", kOnePoint);
+    fs::create_directory("sub.dir");
+    WriteFileBytes("sub.dir/tracks", kOnePoint);
+    const CommandResult run = Tracks2plt("a.bin sub.dir/tracks");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::exists("sub.dir/tracks_bin.plt"));
+}
+
+TEST_F(Tracks2pltCommand, OutputOptionNamesTheFileOrStandardOutput) {
+    WriteFileBytes("tracks.bin", kOnePoint);
+    const CommandResult toFile = Tracks2plt("-o elsewhere.plt tracks.bin");
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_NE(ReadFileText("elsewhere.plt").find("0,5,255,elsewhere.plt,0,0,2,"), std::string::npos);
+    EXPECT_FALSE(fs::exists("tracks_bin.plt"));
+
+    const CommandResult toStdout = Tracks2plt("--output - tracks.bin");
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_FALSE(fs::exists("tracks_bin.plt"));
+    ASSERT_EQ(Tracks2plt("tracks.bin").status, 0);
+    EXPECT_EQ(toStdout.out, ReadFileText("tracks_bin.plt"));  // same bytes, same description
+}
+
+TEST_F(Tracks2pltCommand, UsageErrorsExitTwo) {
+    WriteFileBytes("a.bin", kOnePoint);
+    for (const char* arguments : {"", "--bogus a.bin", "-o", "-o x.plt a.bin a.bin", "-o x -o y a.bin"}) {
+        const CommandResult run = Tracks2plt(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
+    }
+    EXPECT_FALSE(fs::exists("a_bin.plt"));
+}
+
+TEST_F(Tracks2pltCommand, HelpAndVersionGoToStandardOutput) {
+    const CommandResult help = Tracks2plt("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tracks2plt", 0), 0u);
+    const CommandResult version = Tracks2plt("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tracks2plt", 0), 0u);
+}
+
+TEST_F(Tracks2pltCommand, WriteErrorEndsTheBatchWithStatusOne) {
+    WriteFileBytes("tracks.bin", kOnePoint);
+    const CommandResult run = Tracks2plt("-o /dev/full tracks.bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tracks.bin: Disk full while accessing /dev/full.\n");
+}
+
+}  // namespace
