@@ -106,6 +106,19 @@ TEST(ConvertTrackFile, OutputThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(fs::is_empty("tracks_bin.plt"));
 }
 
+// The input is open deny-write while it converts, so a target that is the
+// input itself cannot be created, and the input survives.
+TEST(ConvertTrackFile, NeverWritesOverItsOwnInput) {
+    ScratchFolder folder;
+    const CurrentDirectory here(folder.path());
+    WriteFileBytes("tracks.bin", kThreePointsAndTail);
+    MessageCapture capture;
+    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", PltTarget{"tracks.bin", "tracks.bin"}),
+              ConversionResult::cannotOpenOutput);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenOutput});
+    EXPECT_EQ(ReadFileText("tracks.bin"), std::string(kThreePointsAndTail.begin(), kThreePointsAndTail.end()));
+}
+
 TEST(ConvertTrackFile, ReplacesAnExistingOutputAndRepeatsItselfExactly) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());

@@ -1,8 +1,10 @@
 // CFile over POSIX descriptors, for the native build.
 #include "framework/cfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +27,31 @@ CFileException::Cause CauseOf(int error) {
     case EDQUOT:
     case EFBIG: return CFileException::diskFull;
     case EIO: return CFileException::hardIO;
+    case EBUSY: return CFileException::sharingViolation;
     default: return CFileException::genericException;
     }
+}
+
+// POSIX has no share modes, so shareDenyWrite is kept within this process:
+// the files opened with it, which no CFile here may then open for writing.
+// (Converting a file onto itself would otherwise empty it before reading.)
+struct DenyWriteEntry {
+    int fd;
+    dev_t device;
+    ino_t inode;
+};
+std::vector<DenyWriteEntry> g_denyWrite;
+
+bool IsDeniedWriting(const struct stat& info) {
+    return std::any_of(g_denyWrite.begin(), g_denyWrite.end(), [&](const DenyWriteEntry& entry) {
+        return entry.device == info.st_dev && entry.inode == info.st_ino;
+    });
+}
+
+void ForgetDenyWrite(int fd) {
+    g_denyWrite.erase(std::remove_if(g_denyWrite.begin(), g_denyWrite.end(),
+                                     [fd](const DenyWriteEntry& entry) { return entry.fd == fd; }),
+                      g_denyWrite.end());
 }
 
 }  // namespace
@@ -35,12 +60,16 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
     CloseHandleQuietly();
     const bool writing = (openFlags & modeWrite) != 0;
     int flags = (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC;
-    if (openFlags & modeCreate) flags |= O_CREAT | O_TRUNC;
+    // Truncated only once it is known that no reader denies writing.
+    if (openFlags & modeCreate) flags |= O_CREAT;
     int fd = ::open(fileName, flags, 0666);
     int failure = fd < 0 ? errno : 0;
     struct stat info;
-    if (fd >= 0 && !writing && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-        failure = EISDIR;
+    if (fd >= 0 && ::fstat(fd, &info) != 0) failure = errno;
+    else if (fd >= 0 && S_ISDIR(info.st_mode)) failure = EISDIR;
+    else if (fd >= 0 && writing && IsDeniedWriting(info)) failure = EBUSY;
+    else if (fd >= 0 && (openFlags & modeCreate) && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) failure = errno;
+    if (fd >= 0 && failure != 0) {
         ::close(fd);
         fd = -1;
     }
@@ -48,6 +77,7 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
         if (error) *error = CFileException(CauseOf(failure), failure, fileName);
         return false;
     }
+    if (openFlags & shareDenyWrite) g_denyWrite.push_back({fd, info.st_dev, info.st_ino});
     m_handle = fd;
     m_closeHandle = true;
     m_fileName = fileName;
@@ -95,11 +125,16 @@ void CFile::Close() {
     const int fd = static_cast<int>(m_handle);
     const bool owned = m_closeHandle;
     m_handle = kNoHandle;
-    if (owned && ::close(fd) != 0 && errno != EINTR) ThrowLastError(CFileException::hardIO);
+    if (!owned) return;
+    ForgetDenyWrite(fd);
+    if (::close(fd) != 0 && errno != EINTR) ThrowLastError(CFileException::hardIO);
 }
 
 void CFile::CloseHandleQuietly() {
-    if (IsOpen() && m_closeHandle) ::close(static_cast<int>(m_handle));
+    if (IsOpen() && m_closeHandle) {
+        ForgetDenyWrite(static_cast<int>(m_handle));
+        ::close(static_cast<int>(m_handle));
+    }
     m_handle = kNoHandle;
 }
 
