@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/cexception.h"
 #include "framework/cstring.h"
 
-class CFileException {
+class CFileException : public CException {
 public:
     enum Cause {
         none,
@@ -38,7 +39,7 @@ public:
 
     // The English text for the cause with the file's name in it, for example
     // "Disk full while accessing C:\GPS\tracks_bin.plt."
-    CString GetErrorMessage() const;
+    CString GetErrorMessage() const override;
 
     Cause m_cause;
     long m_lOsError;  // errno or GetLastError() of the failed call

@@ -1,0 +1,15 @@
+// CQuorvaneApp: the application object of Quorvane.exe.
+#pragma once
+
+#include "framework/cwinapp.h"
+
+class CQuorvaneApp : public CWinApp {
+public:
+    CQuorvaneApp() = default;
+
+    // Prepares the framework, runs the main dialog and returns FALSE, so the
+    // program ends when the dialog closes.
+    BOOL InitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,109 @@
+#include "ui/quorvane_dlg.h"
+
+#include <vector>
+
+#include "conversion/convert.h"
+#include "framework/cfiledialog.h"
+#include "framework/cpaintdc.h"
+#include "framework/cwinapp.h"
+#include "framework/message_box.h"
+#include "res/resource.h"
+#include "ui/about_dlg.h"
+
+namespace {
+
+constexpr char kMessageDone[] = "Готово";
+constexpr char kMessageSelectionTooLong[] =
+    "Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
+
+// Room for the folder and every picked name, NULs included: thousands of names.
+constexpr DWORD kSelectionBufferSize = 256 * 1024;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_CONVERT, &CQuorvaneDlg::OnBnClickedConvert)
+END_MESSAGE_MAP()
+
+CQuorvaneDlg::CQuorvaneDlg(CWnd* pParent)
+    : CDialog(IDD_QUORVANE_DIALOG, pParent),
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+
+void CQuorvaneDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+// Before the dialog shows: adds "About" to the system menu and sets the icons.
+BOOL CQuorvaneDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX, "system commands keep their low four bits clear");
+    if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
+        char aboutText[256] = {};
+        if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, aboutText, sizeof(aboutText)) > 0) {
+            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        }
+    }
+
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    return TRUE;
+}
+
+// A system-menu command: the About entry opens the About box (the system
+// uses the low four bits of the id itself); the rest go to the system.
+void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+// Paints the icon centred in the client area while minimized; otherwise the
+// dialog paints itself.
+void CQuorvaneDlg::OnPaint() {
+    if (IsIconic(m_hWnd)) {
+        CPaintDC dc(this);
+        SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(m_hWnd, &rect);
+        const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+// The cursor shown while the minimized window is dragged.
+HCURSOR CQuorvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+// The convert button: converts every file the user picks, one after another,
+// then says it is done. A file's own problem is shown by ConvertTrackFile and
+// the batch goes on; a read or write error (CFileException) ends the batch
+// and is reported by the framework.
+void CQuorvaneDlg::OnBnClickedConvert() {
+    CFileDialog dlgFile(TRUE, "tracks.bin", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
+                        "файлы (tracks.bin)|tracks.bin||", nullptr, 0);
+    dlgFile.m_ofn.lpstrTitle = "Выбрать все - Ctr+A";
+    std::vector<char> selection(kSelectionBufferSize, '\0');
+    dlgFile.m_ofn.lpstrFile = selection.data();
+    dlgFile.m_ofn.nMaxFile = kSelectionBufferSize;
+
+    if (dlgFile.DoModal() != IDOK) {
+        // Cancelled says nothing; a selection too long for the buffer is said.
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) AfxMessageBox(kMessageSelectionTooLong);
+        return;
+    }
+
+    POSITION pos = dlgFile.GetStartPosition();
+    while (pos) ConvertTrackFile(dlgFile.GetNextPathName(pos));
+    AfxMessageBox(kMessageDone);
+}
