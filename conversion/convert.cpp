@@ -29,16 +29,24 @@ std::size_t ReadBlock(CFile& input, unsigned char* buffer, std::size_t size) {
     return filled;
 }
 
+// The most text one record gives: its line with CR LF in place of "\n".
+constexpr std::size_t kMaxStoredLine = kMaxPltPointLine + 1;
+
 // Formats the count records at bytes that pass the point filter into text
-// (NUL-terminated) and writes them with one WriteString.
+// (room for kMaxStoredLine bytes per record) as the file stores them, and
+// writes them with one WriteRaw.
 void WritePoints(CStdioFile& output, const unsigned char* bytes, std::size_t count, char* text) {
     char* end = text;
     for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
         const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(bytes));
-        if (PassesPointFilter(point)) end = FormatPltPoint(point, end);
+        if (!PassesPointFilter(point)) continue;
+        end = FormatPltPoint(point, end);
+        // The text stream would store the line's "\n" as CR LF; WriteRaw
+        // stores bytes untranslated, so the CR LF is written here.
+        end[-1] = '\r';
+        *end++ = '\n';
     }
-    *end = '\0';
-    output.WriteString(text);
+    output.WriteRaw(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace
@@ -73,7 +81,7 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const PltTarget& t
 
     constexpr std::size_t kBlockBytes = kRecordsPerBlock * kTrackRecordSize;
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockBytes]);
-    const std::unique_ptr<char[]> text(new char[kRecordsPerBlock * kMaxPltPointLine + 1]);
+    const std::unique_ptr<char[]> text(new char[kRecordsPerBlock * kMaxStoredLine]);
 
     input.Seek(0, CFile::begin);
     std::size_t filled = ReadBlock(input, block.get(), kBlockBytes);

@@ -1,10 +1,87 @@
 // Fixed-point printing of coordinates, exactly as printf's "%f" in the "C" locale.
+//
+// Every point line prints two coordinates, so this is the converter's inner
+// loop. The common case is done inline with integer digit pairs; only the
+// values that a double product cannot round safely take the exact route.
 #pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+constexpr int kMaxFixed6Length = 16;
+
+namespace fixed6_detail {
+
+// "00" "01" ... "99": the two characters of each number below 100.
+extern const char kDigitPairs[201];  // and the NUL of its literal
+
+// The exact route: std::to_chars, which rounds the double's exact binary
+// value as printf does. Out of line: it is taken about once in ten million.
+char* FormatFixed6Exact(double value, char* out);
+
+// The fast route covers values below this. Then value * 1e6 < 2^29, where a
+// double is spaced at most 2^-24 apart, so that product is within 2^-25 of the
+// exact one; and the integer part has at most three digits.
+constexpr double kFastLimit = 512.0;
+
+// The fast route rounds value * 1e6 to an integer from the double product
+// unless its fraction lies this close to one half (or closer): only then can
+// the exact product lie on the other side of the half, or on it (a tie).
+constexpr double kHalfMargin = 0x1p-25;
+
+// The little-endian 16-bit pattern of the two characters of pair (below 100).
+inline std::uint32_t PairBits(std::uint32_t pair) {
+    std::uint16_t bits;
+    std::memcpy(&bits, kDigitPairs + 2 * pair, 2);
+    return bits;
+}
+
+}  // namespace fixed6_detail
 
 // Writes value with exactly six decimals, rounded as printf("%f") rounds the
 // exact binary value (ties to even), a full stop as separator, no sign and no
 // padding, whatever the process's locale. value must be in [0, 1e9).
-// Writes at most kMaxFixed6Length characters, no NUL; returns the end.
-char* FormatFixed6(double value, char* out);
+// Returns the end of the text; writes no NUL. The kMaxFixed6Length bytes
+// at out must be writable: the bytes after the returned end may be changed.
+inline char* FormatFixed6(double value, char* out) {
+    using namespace fixed6_detail;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are stored as little-endian words");
+    if (!(value >= 0.0 && value < kFastLimit)) return FormatFixed6Exact(value, out);
 
-constexpr int kMaxFixed6Length = 16;
+    // scaled is value * 1e6 rounded once; truncated + fraction is scaled exactly.
+    const double scaled = value * 1e6;
+    const std::int32_t truncated = static_cast<std::int32_t>(scaled);
+    const double offHalf = (scaled - truncated) - 0.5;
+    if (std::fabs(offHalf) <= kHalfMargin) return FormatFixed6Exact(value, out);
+    // value in millionths, rounded to nearest.
+    const std::uint32_t whole = static_cast<std::uint32_t>(truncated) + (offHalf > 0.0 ? 1 : 0);
+
+    const std::uint32_t units = whole / 1000000;  // 0 to 512
+    const std::uint32_t micros = whole - units * 1000000;
+
+    // The integer part and the full stop as the four bytes "ddd." (leading
+    // zeros included), shifted so that the leading zeros drop off the front.
+    const std::uint32_t tens = units % 100;
+    const std::uint32_t head = (static_cast<std::uint32_t>('0') + units / 100) | PairBits(tens) << 8 |
+                               static_cast<std::uint32_t>('.') << 24;
+    const unsigned zeros = (units < 100) + (units < 10);
+    const std::uint32_t shifted = head >> (8 * zeros);
+    std::memcpy(out, &shifted, 4);
+    out += 4 - zeros;
+
+    // The six decimals as three pairs: micros * (2^32 / 10^4 + 1) holds
+    // micros / 10^4 in its upper half and the rest as a binary fraction in the
+    // lower half, from which each multiplication by 100 lifts the next pair
+    // (exact for every micros below 10^6).
+    std::uint64_t digits = std::uint64_t{micros} * 429497u;
+    const std::uint32_t high = PairBits(static_cast<std::uint32_t>(digits >> 32));
+    digits = std::uint64_t{static_cast<std::uint32_t>(digits)} * 100u;
+    const std::uint32_t middle = PairBits(static_cast<std::uint32_t>(digits >> 32));
+    digits = std::uint64_t{static_cast<std::uint32_t>(digits)} * 100u;
+    const std::uint16_t last = static_cast<std::uint16_t>(PairBits(static_cast<std::uint32_t>(digits >> 32)));
+    const std::uint32_t first4 = high | middle << 16;
+    std::memcpy(out, &first4, 4);
+    std::memcpy(out + 4, &last, 2);
+    return out + 6;
+}

@@ -88,6 +88,22 @@ void CStdioFile::WriteString(const char* text) {
     }
 }
 
+void CStdioFile::WriteRaw(const char* bytes, std::size_t count) {
+    if (count < kBufferSize) {
+        Append(bytes, count);
+        return;
+    }
+    Flush();
+    // CFile::Write takes at most 4 GiB - 1 at a time.
+    constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+    while (count > 0) {
+        const std::size_t piece = count < kMaxPiece ? count : kMaxPiece;
+        Write(bytes, static_cast<unsigned>(piece));
+        bytes += piece;
+        count -= piece;
+    }
+}
+
 void CStdioFile::Append(const char* bytes, std::size_t count) {
     while (count > 0) {
         if (m_used == kBufferSize) Flush();

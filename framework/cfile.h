@@ -117,6 +117,12 @@ public:
     // when the buffer cannot be written out.
     void WriteString(const char* text);
 
+    // Writes count bytes through the buffer exactly as they are: nothing is
+    // translated, even on a text stream, so text written this way carries its
+    // CR LF already. Large pieces go to the file without being copied.
+    // Throws CFileException as WriteString does. (Not in the original.)
+    void WriteRaw(const char* bytes, std::size_t count);
+
     // Writes the buffer out, then closes. Throws on a failing write or close.
     void Close() override;
 
