@@ -1,0 +1,336 @@
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+constexpr auto kPoll = 25ms;
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+bool HasChild(HWND dialog, int id) { return GetDlgItem(dialog, id) != nullptr; }
+
+void Check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + " failed, error " + std::to_string(GetLastError()));
+}
+
+void SetText(HWND window, const std::wstring& text) {
+    DWORD_PTR result = 0;
+    Check(SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                              &result) != 0,
+          "WM_SETTEXT");
+}
+
+}  // namespace
+
+std::wstring FreshFolder(const std::wstring& name) {
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    const std::wstring root = std::wstring(current) + L"\\work";
+    CreateDirectoryW(root.c_str(), nullptr);
+    const std::wstring folder = root + L"\\" + name;
+    // Empty it first: a run that failed may have left files.
+    std::wstring pattern = folder + L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring entry = folder + L"\\" + found.cFileName;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) {
+                    RemoveDirectoryW(entry.c_str());
+                }
+            } else {
+                DeleteFileW(entry.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(file != INVALID_HANDLE_VALUE, "CreateFileW");
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    Check(ok && written == bytes.size(), "WriteFile");
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    Check(file != INVALID_HANDLE_VALUE, "opening a file to read");
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring Narrow2Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Wide2Narrow(const std::wstring& text) {
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+// Wine starts a Linux program named by its path like a Windows one.
+void Screenshot(const std::string& name) {
+    const std::string file = std::string(QUORVANE_E2E_RESULTS) + "/" + name + ".png";
+    DeleteFileW((L"Z:" + Narrow2Wide(file)).c_str());
+    std::wstring command = L"/usr/bin/import -window root " + Narrow2Wide(file);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start import for the screenshot " << file;
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Wine does not wait for a Linux process: wait for the picture instead.
+    const std::wstring picture = L"Z:" + Narrow2Wide(file);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    LONGLONG lastSize = -1;
+    for (;;) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        const LONGLONG size = GetFileAttributesExW(picture.c_str(), GetFileExInfoStandard, &data)
+                                  ? (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+                                  : -1;
+        if (size > 0 && size == lastSize) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "no screenshot " << file;
+            return;
+        }
+        lastSize = size;
+        std::this_thread::sleep_for(300ms);
+    }
+    std::printf("screenshot: %s\n", file.c_str());
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[4096] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                             &length)) {
+        return L"<no answer>";
+    }
+    return std::wstring(text, length);
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    return control ? TextOf(control) : L"<no control>";
+}
+
+void Click(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    Check(button != nullptr, "finding the button");
+    // Posted, not sent: the handler may run a modal loop for a long time.
+    Check(PostMessageW(button, BM_CLICK, 0, 0), "PostMessage(BM_CLICK)");
+}
+
+bool IsMainDialog(HWND window) { return HasChild(window, kConvertButton); }
+bool IsFileDialog(HWND window) { return HasChild(window, kFileNameBox); }
+bool IsMessageBox(HWND window) {
+    return HasChild(window, kMessageBoxIcon) && HasChild(window, kMessageBoxText) && !IsFileDialog(window);
+}
+bool IsAboutBox(HWND window) { return TextOf(window) == L"About Quorvane" && HasChild(window, IDOK); }
+
+Program::Program(const std::wstring& exe, const std::wstring& folder) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    std::wstring command = L"\"" + exe + L"\"";
+    Check(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                         &m_process),
+          "starting the program");
+}
+
+Program::~Program() {
+    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.hProcess, 99);
+        WaitForSingleObject(m_process.hProcess, 5000);
+    }
+    CloseHandle(m_process.hThread);
+    CloseHandle(m_process.hProcess);
+}
+
+std::vector<HWND> Program::Dialogs() const {
+    struct Search {
+        DWORD id;
+        std::vector<HWND> found;
+    } search{m_process.dwProcessId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->id && IsWindowVisible(window) && ClassOf(window) == L"#32770") s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Program::WaitFor(const char* what, const std::function<bool(HWND)>& test, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        for (HWND window : Dialogs()) {
+            if (test(window)) return window;
+        }
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0) break;
+        std::this_thread::sleep_for(kPoll);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "no " << what << " appeared";
+    return nullptr;
+}
+
+HWND Program::WaitMainDialog() { return WaitFor("main dialog", IsMainDialog); }
+HWND Program::WaitFileDialog() { return WaitFor("open-file dialog", IsFileDialog); }
+HWND Program::WaitMessageBox() { return WaitFor("message box", IsMessageBox); }
+HWND Program::WaitAboutBox() { return WaitFor("About box", IsAboutBox); }
+
+void Program::WaitGone(HWND window) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "a window stayed open";
+            return;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+HWND Program::OpenFileDialog() {
+    HWND main = WaitMainDialog();
+    if (!main) return nullptr;
+    Click(main, kConvertButton);
+    // The next window to appear must be the file dialog, not a message box.
+    HWND next = WaitFor("window after the click", [](HWND w) { return IsFileDialog(w) || IsMessageBox(w); });
+    if (next && IsMessageBox(next)) {
+        ADD_FAILURE() << "a message box came before the file dialog: " << Wide2Narrow(ControlText(next, kMessageBoxText));
+        return nullptr;
+    }
+    return next;
+}
+
+void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::vector<std::wstring>& names) {
+    // The Edit inside the file-name box, a combo box (in Wine within a ComboBoxEx).
+    HWND nameBox = nullptr;
+    EnumChildWindows(
+        GetDlgItem(fileDialog, kFileNameBox),
+        [](HWND child, LPARAM found) -> BOOL {
+            if (ClassOf(child) != L"Edit") return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&nameBox));
+    Check(nameBox != nullptr, "finding the file-name box");
+    // The folder first: Open on a folder moves the dialog there. The click is
+    // sent, so that it is over before the names are typed.
+    SetText(nameBox, folder);
+    DWORD_PTR ignored = 0;
+    Check(SendMessageTimeoutW(GetDlgItem(fileDialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored) != 0,
+          "pressing Open on the folder");
+    std::wstring typed;
+    if (names.size() == 1) {
+        typed = names[0];
+    } else {
+        for (const std::wstring& name : names) typed += L"\"" + name + L"\" ";
+    }
+    // Long selections go in pieces, as a single message's text is limited.
+    SendMessageTimeoutW(nameBox, EM_LIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    constexpr std::size_t kPiece = 16384;
+    SetText(nameBox, typed.substr(0, kPiece));
+    for (std::size_t at = kPiece; at < typed.size(); at += kPiece) {
+        const std::wstring piece = typed.substr(at, kPiece);
+        SendMessageTimeoutW(nameBox, EM_SETSEL, static_cast<WPARAM>(-1), -1, SMTO_ABORTIFHUNG, 5000, &ignored);
+        SendMessageTimeoutW(nameBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()), SMTO_ABORTIFHUNG,
+                            5000, &ignored);
+    }
+    Click(fileDialog, IDOK);
+    WaitGone(fileDialog);
+}
+
+void Program::CancelFileDialog(HWND fileDialog) {
+    Click(fileDialog, IDCANCEL);
+    WaitGone(fileDialog);
+}
+
+std::wstring Program::TakeMessage(std::wstring* caption) {
+    HWND box = WaitMessageBox();
+    if (!box) return L"<no message box>";
+    const std::wstring text = ControlText(box, kMessageBoxText);
+    if (caption) *caption = TextOf(box);
+    Click(box, IDOK);
+    WaitGone(box);
+    return text;
+}
+
+bool Program::WaitExit(std::chrono::milliseconds timeout) {
+    return WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+DWORD Program::ExitCode() const {
+    DWORD code = 0;
+    GetExitCodeProcess(m_process.hProcess, &code);
+    return code;
+}
+
+void PressKey(WORD virtualKey) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = virtualKey;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    Check(SendInput(2, keys, sizeof(INPUT)) == 2, "SendInput");
+}
+
+void ClickAt(POINT point) {
+    Check(SetCursorPos(point.x, point.y), "SetCursorPos");
+    std::this_thread::sleep_for(50ms);
+    INPUT buttons[2] = {};
+    buttons[0].type = buttons[1].type = INPUT_MOUSE;
+    buttons[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    buttons[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    Check(SendInput(2, buttons, sizeof(INPUT)) == 2, "SendInput");
+}
+
+// Asks the window itself which part of it lies under each point of its top
+// band, from the right edge inwards.
+POINT CloseBoxOf(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const int captionHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFIXEDFRAME);
+    for (int y = frame.top + 2; y < frame.top + captionHeight; y += 2) {
+        for (int x = frame.right - 2; x > frame.right - 60; --x) {
+            DWORD_PTR hit = 0;
+            SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+            if (hit == HTCLOSE) return POINT{x - 3, y + 2};
+        }
+    }
+    throw std::runtime_error("no close box found");
+}
+
+}  // namespace e2e
