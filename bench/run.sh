@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The conversion benchmark: builds tracks2plt, a plain reference converter and
+# the helpers in Release, makes random inputs from a fixed seed, and prints one
+# table comparing tracks2plt with the reference (one read per record, printf)
+# and with GPSBabel (GPX to OziExplorer PLT), plus the Windows build's speed
+# under Wine (its x64 twin).
+#
+#   bash bench/run.sh
+#
+# BENCH_POINTS (5000000) points are timed, BENCH_ROUNDS (5) times each, every
+# run right after a raw write of the same number of bytes
+# (head -c N /dev/zero > FILE) in the same folder; the table gives medians.
+# Instructions are counted by callgrind over a whole run on BENCH_CALLGRIND_POINTS
+# (200000) points. Peak memory is the largest resident set of the timed runs,
+# and for tracks2plt also of a run over a 1 GiB input.
+# Files go to $QUORVANE_BUILD_ROOT/bench-data (a few GB at most, removed at the end).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+source scripts/lib.sh
+export LC_ALL=C  # full stops in the figures
+
+points=${BENCH_POINTS:-5000000}
+rounds=${BENCH_ROUNDS:-5}
+callgrind_points=${BENCH_CALLGRIND_POINTS:-200000}
+build=$QUORVANE_BUILD_ROOT/bench
+data=$QUORVANE_BUILD_ROOT/bench-data
+
+bash scripts/setup.sh >&2
+
+echo "bench: building in Release" >&2
+cmake -S bench -B "$build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/native" -j "$(nproc)" >/dev/null
+cmake -S . -B "$build/win64" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF >/dev/null
+cmake --build "$build/win64" -j "$(nproc)" --target tracks2plt >/dev/null
+
+tracks2plt=$build/native/quorvane/cli/tracks2plt
+reference=$build/native/tracks2plt_reference
+runstat=$build/native/runstat
+tracks2plt_exe=$build/win64/cli/tracks2plt.exe
+
+rm -rf "$data"
+mkdir -p "$data"
+trap 'rm -rf "$data"' EXIT
+cd "$data"
+
+echo "bench: making inputs" >&2
+"$build/native/make_tracks" "$points" tracks.bin tracks.gpx
+"$build/native/make_tracks" "$callgrind_points" small.bin small.gpx
+
+# command_for TOOL INPUT: sets command to the tool's command line converting
+# INPUT.bin (or INPUT.gpx) into out.plt.
+command_for() {
+  case $1 in
+    tracks2plt) command=("$tracks2plt" -o out.plt "$2.bin") ;;
+    reference) command=("$reference" "$2.bin" out.plt) ;;
+    gpsbabel) command=(gpsbabel -i gpx -f "$2.gpx" -o ozi -F out.plt) ;;
+  esac
+}
+run_tool() {
+  command_for "$@"
+  "${command[@]}"
+}
+tools=(tracks2plt reference gpsbabel)
+
+# The bytes each tool writes for the timed input, for its raw-write baseline.
+declare -A bytes lines
+for tool in "${tools[@]}"; do
+  run_tool "$tool" tracks
+  bytes[$tool]=$(stat -c %s out.plt)
+  lines[$tool]=$(wc -l <out.plt)
+  if [ "$tool" = tracks2plt ]; then mv out.plt tracks2plt.plt; else rm out.plt; fi
+done
+run_tool reference tracks
+cmp -s out.plt tracks2plt.plt || { echo "bench: tracks2plt and the reference differ" >&2; exit 1; }
+rm -f out.plt tracks2plt.plt
+written=$((lines[tracks2plt] - 6))
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "bench: timing $rounds rounds of $points points" >&2
+declare -A tool_times raw_times peak
+for round in $(seq "$rounds"); do
+  for tool in "${tools[@]}"; do
+    rm -f raw.bin out.plt
+    read -r raw_seconds _ < <("$runstat" --stdout raw.bin head -c "${bytes[$tool]}" /dev/zero)
+    rm -f raw.bin
+    command_for "$tool" tracks
+    read -r seconds rss < <("$runstat" "${command[@]}")
+    rm -f out.plt
+    tool_times[$tool]+="$seconds "
+    raw_times[$tool]+="$raw_seconds "
+    [ "${peak[$tool]:-0}" -ge "$rss" ] || peak[$tool]=$rss
+    echo "bench: round $round $tool ${seconds}s, raw write ${raw_seconds}s" >&2
+  done
+done
+
+echo "bench: counting instructions over $callgrind_points points" >&2
+declare -A instructions
+for tool in "${tools[@]}"; do
+  command_for "$tool" small
+  refs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${command[@]}" 2>&1 >/dev/null |
+    sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ s += $1 } END { print s }')
+  small_lines=$(wc -l <out.plt)
+  instructions[$tool]=$(awk -v r="$refs" -v n="$((small_lines - 6))" 'BEGIN { printf "%.0f", r / n }')
+  rm -f out.plt
+done
+
+echo "bench: peak memory over a 1 GiB input" >&2
+"$build/native/make_tracks" $(((1 << 27) - 1)) big.bin
+read -r _ big_rss < <("$runstat" "$tracks2plt" -o /dev/null big.bin)
+big_bytes=$(stat -c %s big.bin)
+rm -f big.bin
+
+echo "bench: the Windows build under Wine" >&2
+# Wine reaches this folder through drive Z:.
+windows_data="Z:${data//\//\\}"
+printf '\1\0\0\0\0\0\0\0' >empty.bin
+# In a subshell: the Wine set-up changes the locale, which would change how
+# numbers print below. Prints the median time and the start-up time.
+read -r wine_median wine_startup < <(
+  wine_arch=win64
+  source "$repo/scripts/wine-env.sh"
+  windows=("$wine" "$tracks2plt_exe" -o "$windows_data\\out.plt")
+  "${windows[@]}" "$windows_data\\empty.bin" >&2  # starts the prefix's wineserver
+  times=""
+  for round in $(seq "$rounds"); do
+    rm -f out.plt
+    read -r seconds _ < <("$runstat" "${windows[@]}" "$windows_data\\tracks.bin")
+    times+="$seconds "
+  done
+  mv out.plt windows.plt
+  read -r startup _ < <("$runstat" "${windows[@]}" "$windows_data\\empty.bin")
+  wineserver -k || true
+  echo "$(tr ' ' '\n' <<<"$times" | grep . | LC_ALL=C median) $startup"
+)
+run_tool tracks2plt tracks
+cmp -s <(tail -n +6 windows.plt) <(tail -n +6 out.plt) || { echo "bench: the Windows build's points differ" >&2; exit 1; }
+rm -f windows.plt out.plt empty.bin
+
+# The table.
+gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
+row() {  # NAME TOOL
+  local t r
+  t=$(tr ' ' '\n' <<<"${tool_times[$2]}" | grep . | median)
+  r=$(tr ' ' '\n' <<<"${raw_times[$2]}" | grep . | median)
+  awk -v name="$1" -v t="$t" -v r="$r" -v n="$written" -v ins="${instructions[$2]}" -v rss="${peak[$2]}" 'BEGIN {
+    printf "| %s | %.2f M | %s | %.2f (%.3f s / %.3f s) | %.1f MiB |\n", name, n / t / 1e6, ins, t / r, t, r, rss / 1024 }'
+}
+cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
+
+echo
+echo "$written points of random codes (fixed seed), $(nproc) cores ($cpu), medians of $rounds rounds:"
+echo
+echo "| converter | points/s | instructions/point | time / raw write of its output | peak memory |"
+echo "|---|---:|---:|---:|---:|"
+row "tracks2plt" tracks2plt
+row "reference: a read per record, printf" reference
+row "GPSBabel ${gpsbabel_version:-} (GPX to ozi)" gpsbabel
+awk -v n="$written" -v t="$wine_median" -v s="$wine_startup" 'BEGIN {
+  printf "| tracks2plt.exe, x64 twin under Wine | %.2f M | | (%.3f s, %.2f s of it Wine start-up) | |\n", n / t / 1e6, t, s }'
+echo
+awk -v n="${bytes[tracks2plt]}" -v big="$big_bytes" -v rss="$big_rss" 'BEGIN {
+  printf "Output %.0f bytes; raw write: head -c N /dev/zero > FILE. tracks2plt on a %.0f-byte (1 GiB) input: peak memory %.1f MiB.\n", n, big, rss / 1024 }'
