@@ -9,6 +9,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev valgrind gpsbabel hyperfine locales
+  e2fsprogs util-linux
 )
 
 missing=()

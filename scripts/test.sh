@@ -11,6 +11,12 @@ jobs=$(nproc)
 configure_and_build native
 run_ctest native
 
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang, and a minute of fuzzing the conversion (fuzz/). The exhaustive
+# formatter check is left to the optimised native build.
+configure_and_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_FUZZ=ON
+run_ctest sanitize -E PrintsEveryDecodedCoordinate
+
 configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake
 if wine_runs_32bit; then
   windows_tests=win32

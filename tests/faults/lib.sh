@@ -1,0 +1,221 @@
+# Sourced by the tests that run the real programs on real files: cases with
+# their results, a scratch folder, running tracks2plt natively or under Wine
+# (also as an unprivileged user), small file systems, and checks that input
+# files and folders stay as they were.
+#
+# Set before sourcing: program (the tracks2plt to run) and program_kind
+# (native or wine).
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+program=$(realpath "$program")
+readback=$repo/tests/readback/plt_readback.sh
+
+passed=0 failed=0 skipped=0
+case_name=
+case_failed=0
+
+# begin NAME: starts a case; its checks report under NAME.
+begin() {
+  case_name=$1
+  case_failed=0
+}
+
+# problem TEXT...: the current case fails with TEXT.
+problem() {
+  echo "FAIL [$case_name] $*"
+  case_failed=1
+}
+
+# end: counts the current case.
+end() {
+  if [ "$case_failed" = 0 ]; then
+    echo "ok   [$case_name]"
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+}
+
+# skip REASON: the current case cannot be staged here; says why.
+skip() {
+  echo "skip [$case_name] $*"
+  skipped=$((skipped + 1))
+}
+
+# finish: prints the tally and exits 1 when a case failed.
+finish() {
+  echo "$passed passed, $failed failed, $skipped skipped"
+  [ "$failed" = 0 ]
+}
+
+# The scratch folder, world-readable so that an unprivileged user can reach
+# what the tests put there; removed at exit with whatever is mounted in it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-faults-XXXXXX")
+chmod 755 "$scratch"
+mounts=()
+cleanup() {
+  local point
+  for point in "${mounts[@]}"; do umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true; done
+  chattr -R -i "$scratch" 2>/dev/null || true
+  chmod -R u+rwx "$scratch" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# mount_tmpfs DIR OPTIONS: mounts a tmpfs at DIR (created); where mounting is
+# not allowed, fails and sets why.
+mount_tmpfs() {
+  mkdir -p "$1"
+  if ! why=$(mount -t tmpfs -o "$2" tmpfs "$1" 2>&1); then
+    why="cannot mount a tmpfs: ${why:-not permitted}"
+    return 1
+  fi
+  mounts+=("$1")
+}
+
+# fill_up DIR: fills the file system of DIR to the last byte.
+fill_up() {
+  dd if=/dev/zero of="$1/filler" bs=4096 2>/dev/null || true
+  dd if=/dev/zero of="$1/filler2" bs=1 2>/dev/null || true
+}
+
+# An unprivileged user to run programs as, where setpriv is there: root
+# ignores file permissions, so read-only and unreadable files only work as
+# another user.
+unprivileged=nobody
+as_unprivileged_ok() {
+  command -v setpriv >/dev/null && id "$unprivileged" >/dev/null 2>&1
+}
+as_unprivileged() {
+  setpriv --reuid="$unprivileged" --regid="$(id -g "$unprivileged")" --clear-groups -- "$@"
+}
+
+# state PATH...: one line per file or folder under the paths (kind, size,
+# permissions, checksum), to tell whether anything there changed.
+state() {
+  local path
+  for path in "$@"; do
+    if [ ! -e "$path" ] && [ ! -L "$path" ]; then
+      echo "$path absent"
+      continue
+    fi
+    find "$path" -printf '%p %y %s %m\n' 2>/dev/null | sort
+    find "$path" -type f -readable -exec sha256sum {} + 2>/dev/null | sort -k2
+  done
+}
+
+# keep PATH...: remembers the state of the paths; unchanged checks it.
+kept_state=
+kept_paths=()
+keep() {
+  kept_paths=("$@")
+  kept_state=$(state "$@")
+}
+unchanged() {
+  local now
+  now=$(state "${kept_paths[@]}")
+  if [ "$now" != "$kept_state" ]; then
+    problem "changed: $(diff <(echo "$kept_state") <(echo "$now") | grep '^[<>]' | head -5 | tr '\n' ' ')"
+  fi
+}
+
+# windows_path PATH: the path as a Windows program under Wine sees it (drive Z:).
+windows_path() {
+  local path=$1
+  case $path in /*) ;; *) path=$PWD/$path ;; esac
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+# The Wine prefix of an unprivileged user: Wine runs only in a prefix that
+# belongs to the user running it. Made once, beside the project's prefixes
+# where the user can reach them, else in the temporary folder.
+unprivileged_prefix() {
+  local base=${QUORVANE_WINEPREFIX_DIR:-$repo/build}
+  if ! as_unprivileged test -x "$base" 2>/dev/null; then base=${TMPDIR:-/tmp}; fi
+  local prefix=$base/wineprefix-$wine_arch-$unprivileged
+  if [ ! -e "$prefix/.quorvane-ready" ]; then
+    (
+      flock 9
+      if [ ! -e "$prefix/.quorvane-ready" ]; then
+        rm -rf "$prefix"
+        mkdir -p "$prefix"
+        chown "$unprivileged" "$prefix"
+        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" "$wine" wineboot -i >/dev/null 2>&1
+        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" wineserver -w
+        touch "$prefix/.quorvane-ready"
+      fi
+    ) 9>"$prefix.lock"
+  fi
+  echo "$prefix"
+}
+
+if [ "$program_kind" = wine ]; then
+  pe_offset=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
+  if [ "$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$program" | tr -d ' ')" = 8664 ]; then wine_arch=win64; else wine_arch=win32; fi
+  source "$repo/scripts/wine-env.sh"
+fi
+
+# run [--unprivileged] ARG...: runs the program with ARG... (paths given as
+# the program sees them) in the current folder; sets status, out and err (err
+# in UTF-8, one line per message).
+run() {
+  local unprivileged_run=0
+  if [ "$1" = --unprivileged ]; then unprivileged_run=1; shift; fi
+  local copy=$program
+  if [ "$unprivileged_run" = 1 ]; then
+    # The build tree may be out of the user's reach.
+    copy=$scratch/$(basename "$program")
+    [ -e "$copy" ] || install -m 755 "$program" "$copy"
+  fi
+  local command=("$copy")
+  if [ "$program_kind" = wine ]; then
+    command=("$wine" "$copy")
+    if [ "$unprivileged_run" = 1 ]; then
+      local prefix
+      prefix=$(unprivileged_prefix)
+      command=(env HOME="$prefix" WINEPREFIX="$prefix" "${command[@]}")
+    fi
+  fi
+  if [ "$unprivileged_run" = 1 ]; then command=(as_unprivileged "${command[@]}"); fi
+  status=0
+  "${command[@]}" "$@" >"$scratch/.out" 2>"$scratch/.err" || status=$?
+  out=$(cat "$scratch/.out")
+  if [ "$program_kind" = wine ]; then
+    err=$(iconv -f CP1251 -t UTF-8 "$scratch/.err" | tr -d '\r')
+  else
+    err=$(cat "$scratch/.err")
+  fi
+}
+
+# expect STATUS ERR: the last run exited with STATUS, wrote nothing to
+# standard output and exactly ERR (lines) to standard error.
+expect() {
+  [ "$status" = "$1" ] || problem "exit status $status, expected $1"
+  [ -z "$out" ] || problem "standard output: $out"
+  [ "$err" = "$2" ] || problem "messages: '$err', expected '$2'"
+}
+
+# reads_back TRACK PLT [CODEC]: GPSBabel reads PLT back with TRACK's points.
+reads_back() {
+  local why
+  why=$(bash "$readback" "$@" 2>&1) || problem "read back: $why"
+}
+
+# make_track FILE RECORDS [SEED]: a track of RECORDS random points after a
+# header that says tracks are present; every ninth point has a longitude code
+# of bit 31 alone, so the converter drops it.
+make_track() {
+  LC_ALL=C awk -v records="$2" -v seed="${3:-20260101}" '
+    function next_byte() { seed = (seed * 48271) % 2147483647; return int(seed / 65536) % 256 }
+    BEGIN {
+      printf "%c%c%c%c%c%c%c%c", 1, 0, 0, 0, 0, 0, 0, 0
+      for (r = 1; r <= records; r++) {
+        if (r % 9 == 0) { printf "%c%c%c%c", 0, 0, 0, 128; skip = 4 } else skip = 0
+        for (b = skip; b < 8; b++) printf "%c", next_byte()
+      }
+    }' >"$1"
+}
+
+# The track of one point, and a file that holds no tracks.
+one_point() { printf '\001\000\000\000\000\000\000\000\224\071\300\032\111\064\245\047' >"$1"; }
+no_tracks() { printf '\000\000\000\000\377\377\377\377\224\071\300\032\111\064\245\047' >"$1"; }

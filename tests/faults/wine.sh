@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# tests/faults/wine.sh TRACKS2PLT.EXE HOLD_OPEN.EXE
+#
+# The Windows tracks2plt under Wine against real faults: a disk that fills up,
+# outputs that cannot be created (read-only, a folder, open in another
+# program), inputs that cannot be read (missing, a folder, unreadable, open for
+# writing in another program), paths of 260 characters or more, and Cyrillic
+# folder and file names. Paths are given as Windows paths on drive Z:. Each
+# case checks the message and exit status, that nothing claims success, that
+# what must not change did not (inputs byte for byte), and reads back with
+# GPSBabel what was converted. Cases that cannot be staged here are skipped.
+#
+# Under Wine as root the read-only attribute (Wine keeps it as the file's
+# write permission bits) does not stop writing; that case runs as an
+# unprivileged user in a Wine prefix of its own.
+set -uo pipefail
+program=$1 program_kind=wine
+holder=$(realpath "$2")
+source "$(dirname "$0")/lib.sh"
+cd "$scratch"
+
+readonly cannot_read="Не могу открыть файл для чтения"
+readonly cannot_write="Не могу открыть файл для вывода"
+
+w() { windows_path "$1"; }
+
+# hold MODE FILE: another program holds FILE open (hold_open.exe) until release.
+holder_pid=
+hold() {
+  rm -f "$scratch/.held"
+  "$wine" "$holder" "$1" "$(w "$2")" "$(w "$scratch/.held")" &
+  holder_pid=$!
+  local tries
+  for tries in $(seq 600); do
+    [ -e "$scratch/.held" ] && return 0
+    kill -0 "$holder_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  why="hold_open.exe could not open $2"
+  return 1
+}
+release() {
+  rm -f "$scratch/.held"
+  wait "$holder_pid" 2>/dev/null
+}
+
+# --- The disk fills up -------------------------------------------------------
+
+begin "disk fills up in the middle of the output"
+if mount_tmpfs full size=1m; then
+  make_track full/tracks.bin 60000
+  one_point full/next.bin
+  mkdir roomy && cp full/tracks.bin roomy/
+  keep full/tracks.bin full/next.bin
+  run "$(w full/tracks.bin)" "$(w full/next.bin)"
+  expect 1 "$(w full/tracks.bin): Disk full while accessing $(w full/tracks_bin.plt)."
+  unchanged
+  [ ! -e full/next_bin.plt ] || problem "the batch went on after the error"
+  run "$(w roomy/tracks.bin)"
+  expect 0 ""
+  reads_back roomy/tracks.bin roomy/tracks_bin.plt
+  # The points written before the error are the first points of the track.
+  tail -n +7 full/tracks_bin.plt >full.points
+  tail -n +7 roomy/tracks_bin.plt >roomy.points
+  written=$(stat -c %s full.points)
+  [ "$written" -gt 0 ] && [ "$written" -lt "$(stat -c %s roomy.points)" ] || problem "$written bytes of points on the full disk"
+  cmp -s -n "$written" full.points roomy.points || problem "the partial output differs from the start of the whole one"
+  end
+else
+  skip "$why"
+fi
+
+begin "disk is full before the output's final write"
+if mount_tmpfs tiny size=64k; then
+  one_point tiny/tracks.bin
+  fill_up tiny
+  keep tiny/tracks.bin
+  run "$(w tiny/tracks.bin)"
+  expect 1 "$(w tiny/tracks.bin): Disk full while accessing $(w tiny/tracks_bin.plt)."
+  unchanged
+  end
+else
+  skip "$why"
+fi
+
+# --- The output cannot be created ----------------------------------------------
+
+begin "output has the read-only attribute (as an unprivileged user)"
+if as_unprivileged_ok; then
+  mkdir attr && chmod 777 attr && one_point attr/tracks.bin && echo "kept" >attr/tracks_bin.plt
+  chmod 444 attr/tracks_bin.plt
+  keep attr
+  run --unprivileged "$(w attr/tracks.bin)"
+  expect 1 "$(w attr/tracks.bin): $cannot_write"
+  unchanged
+  end
+else
+  skip "no setpriv or no user $unprivileged"
+fi
+
+begin "output is an immutable file"
+mkdir immutable && one_point immutable/tracks.bin && echo "kept" >immutable/tracks_bin.plt
+if why=$(chattr +i immutable/tracks_bin.plt 2>&1); then
+  keep immutable
+  run "$(w immutable/tracks.bin)"
+  expect 1 "$(w immutable/tracks.bin): $cannot_write"
+  unchanged
+  chattr -i immutable/tracks_bin.plt
+  end
+else
+  skip "chattr +i: $why"
+fi
+
+begin "output is on a read-only file system"
+if mount_tmpfs card size=64k,mode=755; then
+  one_point card/tracks.bin
+  mount -o remount,ro card
+  keep card
+  run "$(w card/tracks.bin)"
+  expect 1 "$(w card/tracks.bin): $cannot_write"
+  unchanged
+  end
+else
+  skip "$why"
+fi
+
+begin "output is a folder"
+mkdir -p folder/tracks_bin.plt && one_point folder/tracks.bin && echo "kept" >folder/tracks_bin.plt/note
+keep folder
+run "$(w folder/tracks.bin)"
+expect 1 "$(w folder/tracks.bin): $cannot_write"
+unchanged
+end
+
+begin "output is open in another program"
+mkdir viewed && one_point viewed/tracks.bin && echo "kept" >viewed/tracks_bin.plt
+if hold read viewed/tracks_bin.plt; then
+  keep viewed
+  run "$(w viewed/tracks.bin)"
+  expect 1 "$(w viewed/tracks.bin): $cannot_write"
+  unchanged
+  release
+  end
+else
+  skip "$why"
+fi
+
+# --- The input cannot be read --------------------------------------------------
+
+# Each case: its name, the path given (under "in"), and how to stage it.
+input_cases=(
+  "missing file|in/tracks.bin|:"
+  "missing folder|in/gone/tracks.bin|:"
+  "a folder|in/tracks.bin|mkdir in/tracks.bin"
+)
+for entry in "${input_cases[@]}"; do
+  IFS='|' read -r name path stage <<<"$entry"
+  begin "input is $name"
+  rm -rf in && mkdir in
+  eval "$stage"
+  keep in
+  run "$(w "$path")"
+  expect 1 "$(w "$path"): $cannot_read"
+  unchanged
+  end
+done
+
+begin "input is unreadable (as an unprivileged user)"
+if as_unprivileged_ok; then
+  rm -rf in && mkdir in && chmod 777 in && one_point in/tracks.bin && chmod 000 in/tracks.bin
+  keep in
+  run --unprivileged "$(w in/tracks.bin)"
+  expect 1 "$(w in/tracks.bin): $cannot_read"
+  unchanged
+  end
+else
+  skip "no setpriv or no user $unprivileged"
+fi
+
+begin "input is open for writing in another program"
+rm -rf in && mkdir in && one_point in/tracks.bin
+if hold write in/tracks.bin; then
+  keep in
+  run "$(w in/tracks.bin)"
+  expect 1 "$(w in/tracks.bin): $cannot_read"
+  unchanged
+  release
+  # Once the other program has closed it, the file converts.
+  run "$(w in/tracks.bin)"
+  expect 0 ""
+  reads_back in/tracks.bin in/tracks_bin.plt
+  end
+else
+  skip "$why"
+fi
+
+# --- Long paths ----------------------------------------------------------------
+
+# long_path LENGTH: a path under "long" whose Windows form has LENGTH
+# characters and ends in ".bin", in folders of at most 100 characters.
+long_path() {
+  local base
+  base=$(w long)
+  local left=$(($1 - ${#base} - 1 - 4)) path=long part
+  while [ "$left" -gt 101 ]; do
+    part=$(printf '%0100d' 0)
+    path=$path/$part
+    left=$((left - 101))
+  done
+  part=$(printf "%0${left}d" 0)
+  echo "$path/$part.bin"
+}
+
+# Each case: the input path's length in Windows characters, and what follows:
+# the output path is 4 characters longer.
+for entry in "255 converts" "256 $cannot_write" "259 $cannot_write" "260 $cannot_read" "300 $cannot_read"; do
+  length=${entry%% *} outcome=${entry#* }
+  begin "input path of $length characters"
+  rm -rf long
+  input=$(long_path "$length")
+  mkdir -p "$(dirname "$input")"
+  one_point "$input"
+  [ "$(w "$input" | wc -c)" = "$length" ] || problem "staged a path of $(w "$input" | wc -c) characters"
+  keep long
+  run "$(w "$input")"
+  if [ "$outcome" = converts ]; then
+    expect 0 ""
+    reads_back "$input" "${input%.bin}_bin.plt"
+  else
+    expect 1 "$(w "$input"): $outcome"
+    unchanged
+  fi
+  end
+done
+
+# --- Names ---------------------------------------------------------------------
+
+begin "Cyrillic folder and file names"
+mkdir -p "Треки Руссы"
+make_track "Треки Руссы/трек.bin" 300
+keep "Треки Руссы/трек.bin"
+run "$(w "Треки Руссы/трек.bin")"
+expect 0 ""
+unchanged
+description=$(w "Треки Руссы/трек_bin.plt")
+# Line 5 holds the output's path in the program's code page.
+if ! [ "$(sed -n 5p "Треки Руссы/трек_bin.plt")" = "$(printf '0,5,255,%s,0,0,2,8421376\r' "$description" | iconv -f UTF-8 -t CP1251)" ]; then
+  problem "line 5: $(sed -n 5p "Треки Руссы/трек_bin.plt" | iconv -f CP1251 -t UTF-8)"
+fi
+reads_back "Треки Руссы/трек.bin" "Треки Руссы/трек_bin.plt" windows-1251
+# GPSBabel takes the description as the track's name.
+name=$(gpsbabel -t -i ozi,codec=windows-1251 -f "Треки Руссы/трек_bin.plt" -o gpx -F - | sed -n 's:.*<name>\(.*\)</name>.*:\1:p' | head -1)
+[ "$name" = "$description" ] || problem "GPSBabel reads the track's name as '$name'"
+end
+
+finish
