@@ -5,7 +5,6 @@
 // values that a double product cannot round safely take the exact route.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -17,17 +16,22 @@ namespace fixed6_detail {
 extern const char kDigitPairs[201];  // and the NUL of its literal
 
 // The exact route: std::to_chars, which rounds the double's exact binary
-// value as printf does. Out of line: it is taken about once in ten million.
+// value as printf does. Out of line: of the 2^31 coordinate codes, 163 take it.
 char* FormatFixed6Exact(double value, char* out);
 
-// The fast route covers values below this. Then value * 1e6 < 2^29, where a
-// double is spaced at most 2^-24 apart, so that product is within 2^-25 of the
-// exact one; and the integer part has at most three digits.
+// The fast route, for values below kFastLimit, and why it is exact.
+//
+// Let P be the exact real product value * 10^6; printf prints P rounded to the
+// nearest integer, ties to even. scaled, the product in double arithmetic, is
+// P rounded once. Below 2^29 (value < 512) doubles lie at most 2^-24 apart, so
+// |scaled - P| <= 2^-25. With t = scaled truncated, f = scaled - t is exact and
+// in [0, 1):
+// - f > 1/2 + 2^-25: t + 1/2 < P < t + 1 + 2^-25, so P rounds to t + 1;
+// - f < 1/2 - 2^-25: t - 2^-25 < P < t + 1/2, so P rounds to t.
+// Only within kHalfMargin of one half may P round the other way or be a tie,
+// and those values take the exact route. Below 512 the integer part also has
+// at most three digits. The exhaustive test confirms all this for every code.
 constexpr double kFastLimit = 512.0;
-
-// The fast route rounds value * 1e6 to an integer from the double product
-// unless its fraction lies this close to one half (or closer): only then can
-// the exact product lie on the other side of the half, or on it (a tie).
 constexpr double kHalfMargin = 0x1p-25;
 
 // The little-endian 16-bit pattern of the two characters of pair (below 100).
@@ -49,11 +53,11 @@ inline char* FormatFixed6(double value, char* out) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are stored as little-endian words");
     if (!(value >= 0.0 && value < kFastLimit)) return FormatFixed6Exact(value, out);
 
-    // scaled is value * 1e6 rounded once; truncated + fraction is scaled exactly.
     const double scaled = value * 1e6;
     const std::int32_t truncated = static_cast<std::int32_t>(scaled);
-    const double offHalf = (scaled - truncated) - 0.5;
-    if (std::fabs(offHalf) <= kHalfMargin) return FormatFixed6Exact(value, out);
+    const double offHalf = (scaled - truncated) - 0.5;  // f - 1/2, exact where it matters
+    // (Two comparisons rather than fabs, which mingw's i686 headers do on the x87.)
+    if (offHalf >= -kHalfMargin && offHalf <= kHalfMargin) return FormatFixed6Exact(value, out);
     // value in millionths, rounded to nearest.
     const std::uint32_t whole = static_cast<std::uint32_t>(truncated) + (offHalf > 0.0 ? 1 : 0);
 
