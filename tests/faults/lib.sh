@@ -141,6 +141,10 @@ unprivileged_prefix() {
         mkdir -p "$prefix"
         chown "$unprivileged" "$prefix"
         as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" "$wine" wineboot -i >/dev/null 2>&1
+        # As the project's prefixes: no window manager to wait for, and fonts.
+        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$prefix/x11.reg"
+        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" "$wine" regedit /S "$prefix/x11.reg" >/dev/null 2>&1
+        as_unprivileged cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
         as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" wineserver -w
         touch "$prefix/.quorvane-ready"
       fi
