@@ -19,6 +19,17 @@ constexpr char kMessageSelectionTooLong[] =
 // Room for the folder and every picked name, NULs included: thousands of names.
 constexpr DWORD kSelectionBufferSize = 256 * 1024;
 
+// Whether the file dialog's list of names (each ending with a NUL, the last
+// followed by one more) ends within the first size bytes of buffer. Windows
+// fails the dialog with FNERR_BUFFERTOOSMALL when the names do not fit; other
+// implementations of the dialog (Wine) fill the buffer and cut the list short.
+bool SelectionFits(const std::vector<char>& buffer, DWORD size) {
+    for (DWORD i = 1; i < size; ++i) {
+        if (buffer[i] == '\0' && buffer[i - 1] == '\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialog)
@@ -93,15 +104,17 @@ void CQuorvaneDlg::OnBnClickedConvert() {
     CFileDialog dlgFile(TRUE, "tracks.bin", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
                         "файлы (tracks.bin)|tracks.bin||", nullptr, 0);
     dlgFile.m_ofn.lpstrTitle = "Выбрать все - Ctr+A";
-    std::vector<char> selection(kSelectionBufferSize, '\0');
+    // Two NULs past the end that the dialog may use end the list whatever it writes.
+    std::vector<char> selection(kSelectionBufferSize + 2, '\0');
     dlgFile.m_ofn.lpstrFile = selection.data();
     dlgFile.m_ofn.nMaxFile = kSelectionBufferSize;
 
-    if (dlgFile.DoModal() != IDOK) {
-        // Cancelled says nothing; a selection too long for the buffer is said.
-        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) AfxMessageBox(kMessageSelectionTooLong);
-        return;
-    }
+    const bool picked = dlgFile.DoModal() == IDOK;
+    const bool tooLong = picked ? !SelectionFits(selection, kSelectionBufferSize)
+                                : CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
+    if (tooLong) AfxMessageBox(kMessageSelectionTooLong);
+    // Cancelling says nothing.
+    if (!picked || tooLong) return;
 
     POSITION pos = dlgFile.GetStartPosition();
     while (pos) ConvertTrackFile(dlgFile.GetNextPathName(pos));

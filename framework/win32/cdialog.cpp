@@ -1,6 +1,31 @@
 #include "framework/cdialog.h"
 
+#include <algorithm>
+
 #include "framework/cwinapp.h"
+
+namespace {
+
+// Centres window over its owner, or on the screen's work area when it has no
+// visible owner, keeping it within the work area.
+void CenterWindow(HWND window) {
+    RECT dialog;
+    GetWindowRect(window, &dialog);
+    const HWND owner = GetWindow(window, GW_OWNER);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    RECT area = work;
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &area);
+    const int width = dialog.right - dialog.left;
+    const int height = dialog.bottom - dialog.top;
+    const int x = std::max<int>(work.left, std::min<int>((area.left + area.right - width) / 2, work.right - width));
+    const int y = std::max<int>(work.top, std::min<int>((area.top + area.bottom - height) / 2, work.bottom - height));
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     // The dialog's controls exist: OnInitDialog's result is the message's.
@@ -51,8 +76,17 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     }
     if (!dialog) return FALSE;  // the messages that come before WM_INITDIALOG
 
+    RECT before = {};
+    if (message == WM_INITDIALOG) GetWindowRect(window, &before);
     bool handled = false;
     const LRESULT result = dialog->OnWndMsg(message, wParam, lParam, handled);
+    if (message == WM_INITDIALOG) {
+        // As in the framework: a dialog that OnInitDialog left where its
+        // template put it is centred, over its owner or on the screen.
+        RECT after = {};
+        GetWindowRect(window, &after);
+        if (EqualRect(&before, &after)) CenterWindow(window);
+    }
     if (!handled) return FALSE;
     switch (message) {
     // These messages take their result as the procedure's return value.

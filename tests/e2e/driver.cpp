@@ -266,7 +266,9 @@ void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::
     SetText(nameBox, typed.substr(0, kPiece));
     for (std::size_t at = kPiece; at < typed.size(); at += kPiece) {
         const std::wstring piece = typed.substr(at, kPiece);
-        SendMessageTimeoutW(nameBox, EM_SETSEL, static_cast<WPARAM>(-1), -1, SMTO_ABORTIFHUNG, 5000, &ignored);
+        DWORD_PTR end = 0;
+        SendMessageTimeoutW(nameBox, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &end);
+        SendMessageTimeoutW(nameBox, EM_SETSEL, end, static_cast<LPARAM>(end), SMTO_ABORTIFHUNG, 5000, &ignored);
         SendMessageTimeoutW(nameBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()), SMTO_ABORTIFHUNG,
                             5000, &ignored);
     }

@@ -2,6 +2,7 @@
 // the open-file dialog, and reading back what the screen shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ const wchar_t kCannotOpenInput[] = L"Не могу открыть файл дл�
 const wchar_t kCannotOpenOutput[] = L"Не могу открыть файл для вывода";
 const wchar_t kNoTracks[] = L"Треков в файле не содержится";
 const wchar_t kDone[] = L"Готово";
+const wchar_t kSelectionTooLong[] =
+    L"Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
 
 // Two tracks of one point each, told apart by their coordinates.
 const Bytes kMoscow = {
@@ -61,6 +64,35 @@ std::string Utf8(const std::wstring& text) {
 }
 
 #define EXPECT_TEXT(expected, actual) EXPECT_EQ(Utf8(expected), Utf8(actual))
+
+// Polls condition until it holds or the timeout passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Sleep(25);
+    }
+    return true;
+}
+
+void EmptyFullDrive(const std::wstring& drive) {
+    for (const wchar_t* name : {L"\\filler", L"\\first.bin", L"\\second.bin", L"\\first_bin.plt"}) {
+        DeleteFileW((drive + name).c_str());
+    }
+}
+
+// Writes path until the drive has no room left.
+void FillDrive(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::vector<char> block(4096, 'x');
+    DWORD written = 0;
+    for (DWORD size = 4096; size >= 1; size /= 2) {
+        while (WriteFile(file, block.data(), size, &written, nullptr) && written == size) {
+        }
+    }
+    CloseHandle(file);
+}
 
 TEST(MainDialog, ShowsItsTextsAndCaption) {
     const std::wstring folder = FreshFolder(L"texts");
@@ -164,6 +196,176 @@ TEST(Batch, ShowsEachFilesProblemAndGoesOn) {
     const std::wstring scratch = FreshFolder(L"problems-core");
     EXPECT_EQ(ReadBytes(folder + L"\\empty_bin.plt"), CoreOutput(folder + L"\\empty.bin", scratch + L"\\e.plt"));
     EXPECT_EQ(ReadBytes(folder + L"\\good_bin.plt"), CoreOutput(folder + L"\\good.bin", scratch + L"\\g.plt"));
+}
+
+// A disk that fills up during a batch: the framework reports the write
+// error, the batch ends there without "Готово", and the dialog stays usable.
+TEST(Batch, AWriteErrorEndsTheBatchWithTheFrameworksReport) {
+    std::wstring drive = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
+    for (wchar_t& c : drive) c = c == L'/' ? L'\\' : c;
+    ULARGE_INTEGER total = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), nullptr, &total, nullptr));
+    if (total.QuadPart > 16u << 20) GTEST_SKIP() << "no small drive is mounted at " << QUORVANE_FULL_DRIVE;
+
+    EmptyFullDrive(drive);
+    struct EmptiedAfterwards {
+        std::wstring drive;
+        ~EmptiedAfterwards() { EmptyFullDrive(drive); }
+    } emptiedAfterwards{drive};
+    WriteBytes(drive + L"\\first.bin", kMoscow);
+    WriteBytes(drive + L"\\second.bin", kElsewhere);
+    FillDrive(drive + L"\\filler");
+
+    Program program(kExe, drive);
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.PickFiles(files, drive, {L"first.bin", L"second.bin"});
+
+    HWND report = program.WaitMessageBox();
+    ASSERT_TRUE(report);
+    EXPECT_TEXT(L"Disk full while accessing " + drive + L"\\first_bin.plt.", ControlText(report, kMessageBoxText));
+    EXPECT_TEXT(L"Quorvane", TextOf(report));
+    Screenshot("disk-full-report");
+    Click(report, IDOK);
+    program.WaitGone(report);
+    EXPECT_FALSE(Exists(drive + L"\\second_bin.plt"));
+
+    // No "Готово" follows: the next window after a click is the file dialog.
+    files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.CancelFileDialog(files);
+}
+
+// The system-menu entry (id 16; the system may set the low four bits).
+class AboutEntry : public testing::TestWithParam<UINT> {};
+
+TEST_P(AboutEntry, OpensTheAboutBoxOverTheMainDialog) {
+    const std::wstring folder = FreshFolder(L"about");
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    PostMessageW(main, WM_SYSCOMMAND, GetParam(), 0);
+    HWND about = program.WaitAboutBox();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(GetWindow(about, GW_OWNER), main);
+    EXPECT_FALSE(IsWindowEnabled(main));
+    std::vector<std::wstring> texts;
+    for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        texts.push_back(TextOf(child));
+    }
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_TEXT(L"Quorvane Version 1.0", texts[1]);
+    EXPECT_FALSE(texts[2].empty());
+    EXPECT_TEXT(L"OK", texts[3]);
+    if (GetParam() == 16) Screenshot("about-box");
+
+    Click(about, IDOK);
+    program.WaitGone(about);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    Click(main, IDCANCEL);
+    EXPECT_TRUE(program.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(LowBits16To31, AboutEntry, testing::Values(16u, 17u, 31u, 0x10013u));
+
+// Other system commands are the system's: no About box comes of them.
+class OtherSystemCommand : public testing::TestWithParam<UINT> {};
+
+TEST_P(OtherSystemCommand, DoesNotOpenTheAboutBox) {
+    const std::wstring folder = FreshFolder(L"other-command");
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    PostMessageW(main, WM_SYSCOMMAND, GetParam(), 0);
+    // Handled in order: an About box would come before the file dialog.
+    Click(main, kConvertButton);
+    HWND next = program.WaitFor("window", [](HWND w) { return IsFileDialog(w) || IsAboutBox(w); });
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(IsFileDialog(next));
+    program.CancelFileDialog(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotTheAboutEntry, OtherSystemCommand, testing::Values(15u, 32u, 0x1010u));
+
+TEST(SystemMenu, MinimizeAndRestoreWorkAsUsual) {
+    const std::wstring folder = FreshFolder(L"minimize");
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    // Wine may undo a minimize that comes while it still maps the new window:
+    // the command is given again then, as a person would click again.
+    bool minimized = false;
+    for (int attempt = 0; attempt < 3 && !minimized; ++attempt) {
+        PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        minimized = WaitUntil([&] { return IsIconic(main) != FALSE; }, 2s);
+        Sleep(300);
+        minimized = minimized && IsIconic(main);
+    }
+    EXPECT_TRUE(minimized);
+    Screenshot("main-dialog-minimized");
+    PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) == FALSE; }));
+    Click(main, IDCANCEL);
+    EXPECT_TRUE(program.WaitExit());
+}
+
+// The application's name, the caption of every message box, is the
+// executable's file name without its extension.
+TEST(MessageBoxes, AreCaptionedWithTheExecutablesName) {
+    const std::wstring folder = FreshFolder(L"renamed");
+    const std::wstring renamed = folder + L"\\Конвертер треков.exe";
+    ASSERT_TRUE(CopyFileW(kExe.c_str(), renamed.c_str(), FALSE));
+    Program program(renamed, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    EXPECT_TEXT(L"Quorvane", TextOf(main));
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.PickFiles(files, folder, {L"missing.bin"});
+    std::wstring caption;
+    EXPECT_TEXT(kCannotOpenInput, program.TakeMessage(&caption));
+    EXPECT_TEXT(L"Конвертер треков", caption);
+    EXPECT_TEXT(kDone, program.TakeMessage(&caption));
+    EXPECT_TEXT(L"Конвертер треков", caption);
+}
+
+// The open-file dialog's name buffer holds hundreds of long names at once.
+TEST(LargeSelection, EveryFileIsConverted) {
+    const std::wstring folder = FreshFolder(L"many");
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 200; ++i) {
+        names.push_back(L"track " + std::to_wstring(1000 + i) + L" of the long walk along the river.bin");
+        WriteBytes(folder + L"\\" + names.back(), i % 2 ? kMoscow : kElsewhere);
+    }
+    Program program(kExe, folder);
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.PickFiles(files, folder, names);
+    EXPECT_TEXT(kDone, program.TakeMessage());
+    const std::wstring scratch = FreshFolder(L"many-core");
+    for (const std::wstring& name : names) {
+        const std::wstring output = folder + L"\\" + name.substr(0, name.size() - 4) + L"_bin.plt";
+        ASSERT_TRUE(Exists(output)) << Utf8(output);
+    }
+    const std::wstring last = folder + L"\\" + names.back();
+    EXPECT_EQ(ReadBytes(last.substr(0, last.size() - 4) + L"_bin.plt"), CoreOutput(last, scratch + L"\\last.plt"));
+}
+
+// A selection too long even for that buffer is said, and nothing is converted.
+TEST(LargeSelection, ASelectionThatDoesNotFitIsSaid) {
+    const std::wstring folder = FreshFolder(L"too-many");
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 1400; ++i) names.push_back(std::wstring(180, L'x') + std::to_wstring(10000 + i) + L".bin");
+    WriteBytes(folder + L"\\" + names.front(), kMoscow);
+    Program program(kExe, folder);
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.PickFiles(files, folder, names);
+    EXPECT_TEXT(kSelectionTooLong, program.TakeMessage());
+    EXPECT_FALSE(Exists(folder + L"\\" + names.front().substr(0, names.front().size() - 4) + L"_bin.plt"));
+    files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.CancelFileDialog(files);
 }
 
 }  // namespace
