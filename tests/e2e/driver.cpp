@@ -182,15 +182,16 @@ std::vector<HWND> Program::Dialogs() const {
         DWORD id;
         std::vector<HWND> found;
     } search{m_process.dwProcessId, {}};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
+    struct Visit {
+        static BOOL CALLBACK Window(HWND window, LPARAM context) {
             auto* s = reinterpret_cast<Search*>(context);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner == s->id && IsWindowVisible(window) && ClassOf(window) == L"#32770") s->found.push_back(window);
             return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+        }
+    };
+    EnumWindows(&Visit::Window, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -238,15 +239,15 @@ HWND Program::OpenFileDialog() {
 
 void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::vector<std::wstring>& names) {
     // The Edit inside the file-name box, a combo box (in Wine within a ComboBoxEx).
-    HWND nameBox = nullptr;
-    EnumChildWindows(
-        GetDlgItem(fileDialog, kFileNameBox),
-        [](HWND child, LPARAM found) -> BOOL {
+    struct Visit {
+        static BOOL CALLBACK Child(HWND child, LPARAM found) {
             if (ClassOf(child) != L"Edit") return TRUE;
             *reinterpret_cast<HWND*>(found) = child;
             return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&nameBox));
+        }
+    };
+    HWND nameBox = nullptr;
+    EnumChildWindows(GetDlgItem(fileDialog, kFileNameBox), &Visit::Child, reinterpret_cast<LPARAM>(&nameBox));
     Check(nameBox != nullptr, "finding the file-name box");
     // The folder first: Open on a folder moves the dialog there. The click is
     // sent, so that it is over before the names are typed.
