@@ -120,6 +120,11 @@ enum class CloseBy { exitButton, escapeKey, closeBox, systemMenuClose };
 
 class Closing : public testing::TestWithParam<CloseBy> {};
 
+std::string NameOfWay(const testing::TestParamInfo<CloseBy>& info) {
+    static const char* const names[] = {"ExitButton", "EscapeKey", "CloseBox", "SystemMenuClose"};
+    return names[static_cast<int>(info.param)];
+}
+
 TEST_P(Closing, EndsTheProgram) {
     const std::wstring folder = FreshFolder(L"closing");
     Program program(kExe, folder);
@@ -140,7 +145,8 @@ TEST_P(Closing, EndsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, Closing,
                          testing::Values(CloseBy::exitButton, CloseBy::escapeKey, CloseBy::closeBox,
-                                         CloseBy::systemMenuClose));
+                                         CloseBy::systemMenuClose),
+                         NameOfWay);
 
 TEST(Batch, GoesOnPastAFileThatCannotBeOpened) {
     const std::wstring folder = FreshFolder(L"batch");
