@@ -1,5 +1,6 @@
 #include "conversion/fixed6.h"
 
+#include <array>
 #include <charconv>
 
 namespace fixed6_detail {
@@ -10,6 +11,24 @@ const char kDigitPairs[201] =
     "4041424344454647484950515253545556575859"
     "6061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+namespace {
+
+constexpr std::array<std::uint32_t, 513> MakeIntegerParts() {
+    std::array<std::uint32_t, 513> parts{};
+    for (std::uint32_t n = 0; n < parts.size(); ++n) {
+        const std::uint32_t count = n < 10 ? 1 : n < 100 ? 2 : 3;
+        std::uint32_t word = count << 24;
+        std::uint32_t rest = n;
+        for (std::uint32_t i = count; i-- > 0; rest /= 10) word |= ('0' + rest % 10) << (8 * i);
+        parts[n] = word;
+    }
+    return parts;
+}
+
+}  // namespace
+
+const std::array<std::uint32_t, 513> kIntegerParts = MakeIntegerParts();
 
 char* FormatFixed6Exact(double value, char* out) {
     return std::to_chars(out, out + kMaxFixed6Length, value, std::chars_format::fixed, 6).ptr;

@@ -5,6 +5,7 @@
 // values that a double product cannot round safely take the exact route.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,11 @@ char* FormatFixed6Exact(double value, char* out);
 // at most three digits. The exhaustive test confirms all this for every code.
 constexpr double kFastLimit = 512.0;
 constexpr double kHalfMargin = 0x1p-25;
+
+// For each integer part the fast route prints, 0 to 512 (a value just below
+// 512 can round up to it), a little-endian word: its decimal digits in bytes
+// 0 to 2 (as many as it has), their count in byte 3.
+extern const std::array<std::uint32_t, 513> kIntegerParts;
 
 // The little-endian 16-bit pattern of the two characters of pair (below 100).
 inline std::uint32_t PairBits(std::uint32_t pair) {
@@ -64,15 +70,12 @@ inline char* FormatFixed6(double value, char* out) {
     const std::uint32_t units = whole / 1000000;  // 0 to 512
     const std::uint32_t micros = whole - units * 1000000;
 
-    // The integer part and the full stop as the four bytes "ddd." (leading
-    // zeros included), shifted so that the leading zeros drop off the front.
-    const std::uint32_t tens = units % 100;
-    const std::uint32_t head = (static_cast<std::uint32_t>('0') + units / 100) | PairBits(tens) << 8 |
-                               static_cast<std::uint32_t>('.') << 24;
-    const unsigned zeros = (units < 100) + (units < 10);
-    const std::uint32_t shifted = head >> (8 * zeros);
-    std::memcpy(out, &shifted, 4);
-    out += 4 - zeros;
+    // The integer part from its table entry (its digits, then their count in
+    // the fourth byte, which the full stop then overwrites or follows).
+    const std::uint32_t integerPart = kIntegerParts[units];
+    std::memcpy(out, &integerPart, 4);
+    out += integerPart >> 24;
+    *out++ = '.';
 
     // The six decimals as three pairs: micros * (2^32 / 10^4 + 1) holds
     // micros / 10^4 in its upper half and the rest as a binary fraction in the
