@@ -7,7 +7,8 @@
 #
 #   bash bench/run.sh
 #
-# BENCH_POINTS (5000000) points are timed, BENCH_ROUNDS (5) times each, every
+# BENCH_POINTS (5000000) points are timed, BENCH_ROUNDS (7) times for
+# tracks2plt and BENCH_PEER_ROUNDS (3) times for the much slower others, every
 # run right after a raw write of the same number of bytes
 # (head -c N /dev/zero > FILE) in the same folder; the table gives medians.
 # Instructions are counted by callgrind over a whole run on BENCH_CALLGRIND_POINTS
@@ -21,7 +22,8 @@ source scripts/lib.sh
 export LC_ALL=C  # full stops in the figures
 
 points=${BENCH_POINTS:-5000000}
-rounds=${BENCH_ROUNDS:-5}
+rounds=${BENCH_ROUNDS:-7}
+peer_rounds=${BENCH_PEER_ROUNDS:-3}
 callgrind_points=${BENCH_CALLGRIND_POINTS:-200000}
 build=$QUORVANE_BUILD_ROOT/bench
 data=$QUORVANE_BUILD_ROOT/bench-data
@@ -64,25 +66,29 @@ run_tool() {
 }
 tools=(tracks2plt reference gpsbabel)
 
-# The bytes each tool writes for the timed input, for its raw-write baseline.
-declare -A bytes lines
+# A first, untimed run of each: the bytes it writes (for its raw-write
+# baseline), and the reference's output must be tracks2plt's.
+declare -A bytes
 for tool in "${tools[@]}"; do
   run_tool "$tool" tracks
   bytes[$tool]=$(stat -c %s out.plt)
-  lines[$tool]=$(wc -l <out.plt)
-  if [ "$tool" = tracks2plt ]; then mv out.plt tracks2plt.plt; else rm out.plt; fi
+  case $tool in
+    tracks2plt) written=$(($(wc -l <out.plt) - 6)) && mv out.plt tracks2plt.plt ;;
+    reference) cmp -s out.plt tracks2plt.plt || { echo "bench: tracks2plt and the reference differ" >&2; exit 1; } ;;
+  esac
+  rm -f out.plt
 done
-run_tool reference tracks
-cmp -s out.plt tracks2plt.plt || { echo "bench: tracks2plt and the reference differ" >&2; exit 1; }
-rm -f out.plt tracks2plt.plt
-written=$((lines[tracks2plt] - 6))
+rm -f tracks2plt.plt
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "bench: timing $rounds rounds of $points points" >&2
-declare -A tool_times raw_times peak
-for round in $(seq "$rounds"); do
+echo "bench: timing $points points" >&2
+declare -A tool_times raw_times ratios peak
+for round in $(seq "$((rounds > peer_rounds ? rounds : peer_rounds))"); do
   for tool in "${tools[@]}"; do
+    tool_rounds=$peer_rounds
+    [ "$tool" != tracks2plt ] || tool_rounds=$rounds
+    [ "$round" -le "$tool_rounds" ] || continue
     rm -f raw.bin out.plt
     read -r raw_seconds _ < <("$runstat" --stdout raw.bin head -c "${bytes[$tool]}" /dev/zero)
     rm -f raw.bin
@@ -91,6 +97,7 @@ for round in $(seq "$rounds"); do
     rm -f out.plt
     tool_times[$tool]+="$seconds "
     raw_times[$tool]+="$raw_seconds "
+    ratios[$tool]+="$(awk -v t="$seconds" -v r="$raw_seconds" 'BEGIN { print t / r }') "
     [ "${peak[$tool]:-0}" -ge "$rss" ] || peak[$tool]=$rss
     echo "bench: round $round $tool ${seconds}s, raw write ${raw_seconds}s" >&2
   done
@@ -118,22 +125,25 @@ echo "bench: the Windows build under Wine" >&2
 windows_data="Z:${data//\//\\}"
 printf '\1\0\0\0\0\0\0\0' >empty.bin
 # In a subshell: the Wine set-up changes the locale, which would change how
-# numbers print below. Prints the median time and the start-up time.
+# numbers print below. Each round also times a run over a header-only input,
+# which is Wine's start-up. Prints the two medians.
 read -r wine_median wine_startup < <(
   wine_arch=win64
   source "$repo/scripts/wine-env.sh"
+  wineserver -p  # kept running between the runs, until wineserver -k
   windows=("$wine" "$tracks2plt_exe" -o "$windows_data\\out.plt")
-  "${windows[@]}" "$windows_data\\empty.bin" >&2  # starts the prefix's wineserver
-  times=""
+  "${windows[@]}" "$windows_data\\empty.bin" >&2
+  times="" startups=""
   for round in $(seq "$rounds"); do
+    read -r seconds _ < <("$runstat" "${windows[@]}" "$windows_data\\empty.bin")
+    startups+="$seconds "
     rm -f out.plt
     read -r seconds _ < <("$runstat" "${windows[@]}" "$windows_data\\tracks.bin")
     times+="$seconds "
   done
   mv out.plt windows.plt
-  read -r startup _ < <("$runstat" "${windows[@]}" "$windows_data\\empty.bin")
   wineserver -k || true
-  echo "$(tr ' ' '\n' <<<"$times" | grep . | LC_ALL=C median) $startup"
+  echo "$(tr ' ' '\n' <<<"$times" | grep . | LC_ALL=C median) $(tr ' ' '\n' <<<"$startups" | grep . | LC_ALL=C median)"
 )
 run_tool tracks2plt tracks
 cmp -s <(tail -n +6 windows.plt) <(tail -n +6 out.plt) || { echo "bench: the Windows build's points differ" >&2; exit 1; }
@@ -141,17 +151,19 @@ rm -f windows.plt out.plt empty.bin
 
 # The table.
 gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
+# The ratio is the median of each run's time over the raw write just before it.
 row() {  # NAME TOOL
-  local t r
+  local t r q
   t=$(tr ' ' '\n' <<<"${tool_times[$2]}" | grep . | median)
   r=$(tr ' ' '\n' <<<"${raw_times[$2]}" | grep . | median)
-  awk -v name="$1" -v t="$t" -v r="$r" -v n="$written" -v ins="${instructions[$2]}" -v rss="${peak[$2]}" 'BEGIN {
-    printf "| %s | %.2f M | %s | %.2f (%.3f s / %.3f s) | %.1f MiB |\n", name, n / t / 1e6, ins, t / r, t, r, rss / 1024 }'
+  q=$(tr ' ' '\n' <<<"${ratios[$2]}" | grep . | median)
+  awk -v name="$1" -v t="$t" -v r="$r" -v q="$q" -v n="$written" -v ins="${instructions[$2]}" -v rss="${peak[$2]}" 'BEGIN {
+    printf "| %s | %.2f M | %s | %.2f (%.3f s; raw %.3f s) | %.1f MiB |\n", name, n / t / 1e6, ins, q, t, r, rss / 1024 }'
 }
 cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
 
 echo
-echo "$written points of random codes (fixed seed), $(nproc) cores ($cpu), medians of $rounds rounds:"
+echo "$written points of random codes (fixed seed), $(nproc) cores ($cpu); medians of $rounds runs of tracks2plt, $peer_rounds of the others:"
 echo
 echo "| converter | points/s | instructions/point | time / raw write of its output | peak memory |"
 echo "|---|---:|---:|---:|---:|"
@@ -159,7 +171,11 @@ row "tracks2plt" tracks2plt
 row "reference: a read per record, printf" reference
 row "GPSBabel ${gpsbabel_version:-} (GPX to ozi)" gpsbabel
 awk -v n="$written" -v t="$wine_median" -v s="$wine_startup" 'BEGIN {
-  printf "| tracks2plt.exe, x64 twin under Wine | %.2f M | | (%.3f s, %.2f s of it Wine start-up) | |\n", n / t / 1e6, t, s }'
+  printf "| tracks2plt.exe, x64 twin under Wine | %.2f M (%.2f M after start-up) | | (%.3f s, %.3f s of it start-up) | |\n",
+    n / t / 1e6, n / (t - s) / 1e6, t, s }'
 echo
-awk -v n="${bytes[tracks2plt]}" -v big="$big_bytes" -v rss="$big_rss" 'BEGIN {
-  printf "Output %.0f bytes; raw write: head -c N /dev/zero > FILE. tracks2plt on a %.0f-byte (1 GiB) input: peak memory %.1f MiB.\n", n, big, rss / 1024 }'
+awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v rss="$big_rss" 'BEGIN {
+  printf "Instructions: callgrind, a whole run over %d points. Time / raw write: the median over the runs of\n", cg
+  printf "the time of each run over that of head -c N /dev/zero > FILE just before it, N being the bytes the\n"
+  printf "converter writes (tracks2plt: %.0f). Peak memory: the largest resident set of the timed runs;\n", n
+  printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'
