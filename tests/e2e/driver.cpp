@@ -302,12 +302,21 @@ DWORD Program::ExitCode() const {
     return code;
 }
 
-void PressKey(WORD virtualKey) {
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = virtualKey;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    Check(SendInput(2, keys, sizeof(INPUT)) == 2, "SendInput");
+void PressKey(WORD virtualKey, WORD modifier) {
+    std::vector<INPUT> keys;
+    auto add = [&keys](WORD key, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    if (modifier) add(modifier, 0);
+    add(virtualKey, 0);
+    add(virtualKey, KEYEVENTF_KEYUP);
+    if (modifier) add(modifier, KEYEVENTF_KEYUP);
+    const UINT count = static_cast<UINT>(keys.size());
+    Check(SendInput(count, keys.data(), sizeof(INPUT)) == count, "SendInput");
 }
 
 void ClickAt(POINT point) {

@@ -91,7 +91,8 @@ bool IsMessageBox(HWND window);
 bool IsAboutBox(HWND window);
 
 // Keyboard and mouse input, as from the devices: goes to the active window.
-void PressKey(WORD virtualKey);
+// Presses and releases virtualKey, with modifier (VK_MENU for Alt...) held if given.
+void PressKey(WORD virtualKey, WORD modifier = 0);
 // Clicks the left button at a point of the screen.
 void ClickAt(POINT point);
 // A point of window's title bar where the close box is; fails when it finds none.

@@ -115,6 +115,23 @@ TEST(MainDialog, ShowsItsTextsAndCaption) {
     Screenshot("main-dialog");
 }
 
+// No single-instance check: a second copy opens its own dialog, and each ends alone.
+TEST(MainDialog, ASecondCopyRunsOnItsOwn) {
+    const std::wstring folder = FreshFolder(L"two-copies");
+    Program first(kExe, folder);
+    HWND firstMain = first.WaitMainDialog();
+    ASSERT_TRUE(firstMain);
+    Program second(kExe, folder);
+    HWND secondMain = second.WaitMainDialog();
+    ASSERT_TRUE(secondMain);
+    EXPECT_NE(firstMain, secondMain);
+    Click(firstMain, IDCANCEL);
+    EXPECT_TRUE(first.WaitExit());
+    EXPECT_TRUE(IsWindowVisible(secondMain));
+    Click(secondMain, IDCANCEL);
+    EXPECT_TRUE(second.WaitExit());
+}
+
 // Each way of closing the main dialog ends the program.
 enum class CloseBy { exitButton, escapeKey, closeBox, systemMenuClose };
 
@@ -273,6 +290,26 @@ TEST_P(AboutEntry, OpensTheAboutBoxOverTheMainDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LowBits16To31, AboutEntry, testing::Values(16u, 17u, 31u, 0x10013u));
+
+// The entry is in the system menu: Alt+Space opens the menu, and the entry's
+// mnemonic, A of "&About Quorvane...", picks it.
+TEST(SystemMenu, HoldsTheAboutEntry) {
+    const std::wstring folder = FreshFolder(L"system-menu");
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    SetForegroundWindow(main);
+    PressKey(VK_SPACE, VK_MENU);
+    ASSERT_TRUE(WaitUntil([] {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        return menu && IsWindowVisible(menu);
+    }));
+    PressKey('A');
+    HWND about = program.WaitAboutBox();
+    ASSERT_TRUE(about);
+    Click(about, IDOK);
+    program.WaitGone(about);
+}
 
 // Other system commands are the system's: no About box comes of them.
 class OtherSystemCommand : public testing::TestWithParam<UINT> {};
