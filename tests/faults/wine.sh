@@ -145,6 +145,18 @@ else
   skip "$why"
 fi
 
+# The output's name leads to the input itself: creating the output must not
+# empty the input it is about to read.
+for link in "ln" "ln -s"; do
+  begin "output is the input itself ($link)"
+  rm -rf same && mkdir same && make_track same/tracks.bin 20 && (cd same && $link tracks.bin tracks_bin.plt)
+  keep same
+  run "$(w same/tracks.bin)"
+  expect 1 "$(w same/tracks.bin): $cannot_write"
+  unchanged
+  end
+done
+
 # --- The input cannot be read --------------------------------------------------
 
 # Each case: its name, the path given (under "in"), and how to stage it.
