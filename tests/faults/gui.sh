@@ -166,6 +166,17 @@ rm batch/first_bin.plt batch/third_bin.plt
 unchanged
 end
 
+# The open-file dialog returns a folder typed among several names.
+begin "input is a folder, picked with a file"
+mkdir -p picked/sub && one_point picked/tracks.bin
+keep picked/sub picked/tracks.bin
+gui picked sub tracks.bin
+expect_messages "$cannot_read"$'\n'"$done_text"
+unchanged
+[ ! -e picked/sub_bin.plt ] || problem "an output for the folder"
+reads_back picked/tracks.bin picked/tracks_bin.plt
+end
+
 begin "input is unreadable (as an unprivileged user)"
 if as_unprivileged_ok; then
   mkdir locked && chmod 777 locked && one_point locked/tracks.bin && chmod 000 locked/tracks.bin
