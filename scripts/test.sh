@@ -26,3 +26,7 @@ else
   windows_tests=win64
 fi
 with_display run_ctest "$windows_tests"
+
+# GPSBabel reads back every PLT file the Windows tests left behind (those of
+# the end-to-end tests), each against its input.
+bash tests/readback/sweep.sh "$QUORVANE_BUILD_ROOT/$windows_tests/tests"

@@ -6,50 +6,53 @@
 # number of points, in the same order, each coordinate within 1e-6 degrees.
 # CODEC is the reader's code page for the texts (windows-1251 where the path in
 # the header is Cyrillic). Prints what differs; exits 1 when anything does.
-set -euo pipefail
+set -uo pipefail
 track=$1 plt=$2 codec=${3:-}
 format=ozi
 if [ -n "$codec" ]; then format="ozi,codec=$codec"; fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The points of the track: none when the header record's word 0 is zero (bytes
-# the file lacks count as zero); otherwise one per complete 8-byte record after
-# the header whose two 31-bit codes are both nonzero, as latitude (word 1) and
-# longitude (word 0), each code * 360 / (2^32 - 1). A trailing piece shorter
-# than a record is no point.
-size=$(stat -c %s "$track")
-records=$(( size >= 8 ? (size - 8) / 8 : 0 ))
-if head -c 4 "$track" | od -An -v -tu1 | awk '{ for (i = 1; i <= NF; i++) if ($i != 0) found = 1 } END { exit !found }'; then
-  tail -c +9 "$track" | head -c $((records * 8)) | od -An -v -tu4 -w8 --endian=little |
-    LC_ALL=C awk '{ lon = $1 % 2147483648; lat = $2 % 2147483648
-           if (lat != 0 && lon != 0) printf "%.10f,%.10f\n", lat * 360 / 4294967295, lon * 360 / 4294967295 }' \
-    >"$work/expected"
-else
-  : >"$work/expected"
-fi
-
-if ! gpsbabel -t -i "$format" -f "$plt" -o unicsv -F "$work/read.csv" 2>"$work/gpsbabel.err"; then
+# The points of the track, decoded from its bytes (od, one record a line):
+# none when the header record's word 0 is zero (bytes the file lacks count as
+# zero); otherwise one per complete 8-byte record after the header whose two
+# 31-bit codes are both nonzero, latitude from word 1 and longitude from
+# word 0, each code * 360 / (2^32 - 1). A trailing piece shorter than a
+# record is no point. They are compared with the coordinates GPSBabel reads.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+gpsbabel -t -i "$format" -f "$plt" -o unicsv -F - 2>"$errors" |
+  TRACK=$track LC_ALL=C awk -F, -v plt="$plt" '
+    function code(at) { return $at + 256 * $(at + 1) + 65536 * $(at + 2) + 16777216 * ($(at + 3) % 128) }
+    BEGIN {
+      decode = "od -An -v -tu1 -w8 -- \"$TRACK\""
+      FS = " "
+      while ((decode | getline) > 0) {
+        if (++records == 1) { tracks = ($1 + $2 + $3 + $4) > 0; continue }
+        if (!tracks || NF < 8) continue
+        lon = code(1); lat = code(5)
+        if (lat != 0 && lon != 0) { expected++; want_lat[expected] = lat * 360 / 4294967295; want_lon[expected] = lon * 360 / 4294967295 }
+      }
+      close(decode)
+      FS = ","
+    }
+    { sub(/\r$/, "") }
+    NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i
+              if (!("Latitude" in column) || !("Longitude" in column)) { print "plt_readback: " plt ": no coordinates read"; bad = 1; exit }
+              next }
+    { n = NR - 1
+      if (n > expected) { if (++extra <= 3) print "plt_readback: " plt ": point " n " invented: " $column["Latitude"] "," $column["Longitude"]; next }
+      read_points = n
+      dlat = $column["Latitude"] - want_lat[n]; dlon = $column["Longitude"] - want_lon[n]
+      if (dlat < -1e-6 || dlat > 1e-6 || dlon < -1e-6 || dlon > 1e-6) {
+        if (++wrong <= 3) printf "plt_readback: %s: point %d reads %s,%s, the track holds %.9f,%.9f\n", plt, n, $column["Latitude"], $column["Longitude"], want_lat[n], want_lon[n]
+      } }
+    END { if (bad) exit 1
+          if (read_points + extra != expected + 0) print "plt_readback: " plt ": " read_points + extra " points read, the track holds " expected + 0
+          exit (wrong || extra || read_points + 0 != expected + 0) }
+  ' >&2
+status=("${PIPESTATUS[@]}")
+if [ "${status[0]}" != 0 ]; then
   echo "plt_readback: GPSBabel cannot read $plt:" >&2
-  cat "$work/gpsbabel.err" >&2
+  cat "$errors" >&2
   exit 1
 fi
-
-LC_ALL=C awk -F, -v plt="$plt" '
-  FILENAME == ARGV[1] { lat[++expected] = $1; lon[expected] = $2; next }
-  { sub(/\r$/, "") }
-  FNR == 1 { for (i = 1; i <= NF; i++) column[$i] = i
-             if (!("Latitude" in column) || !("Longitude" in column)) { print "plt_readback: " plt ": no coordinates read"; bad = 1; exit }
-             next }
-  { n = FNR - 1
-    if (n > expected) { if (++extra <= 3) print "plt_readback: " plt ": point " n " invented: " $column["Latitude"] "," $column["Longitude"]; next }
-    dlat = $column["Latitude"] - lat[n]; dlon = $column["Longitude"] - lon[n]
-    if (dlat < -1e-6 || dlat > 1e-6 || dlon < -1e-6 || dlon > 1e-6) {
-      if (++wrong <= 3) print "plt_readback: " plt ": point " n " reads " $column["Latitude"] "," $column["Longitude"] ", the track holds " lat[n] "," lon[n]
-    }
-    read_points = n }
-  END { if (bad) exit 1
-        if (read_points + 0 != expected) print "plt_readback: " plt ": " read_points + 0 " points read, the track holds " expected
-        exit (wrong || extra || read_points + 0 != expected) }
-' "$work/expected" "$work/read.csv" >&2 || exit 1
+[ "${status[1]}" = 0 ]
