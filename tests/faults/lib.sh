@@ -67,7 +67,7 @@ trap cleanup EXIT
 mount_tmpfs() {
   mkdir -p "$1"
   if ! why=$(mount -t tmpfs -o "$2" tmpfs "$1" 2>&1); then
-    why="cannot mount a tmpfs: ${why:-not permitted}"
+    why="cannot mount a tmpfs: $(head -1 <<<"${why:-not permitted}")"
     return 1
   fi
   mounts+=("$1")
@@ -83,12 +83,18 @@ fill_up() {
 # ignores file permissions, so read-only and unreadable files only work as
 # another user.
 unprivileged=nobody
-as_unprivileged_ok() {
-  command -v setpriv >/dev/null && id "$unprivileged" >/dev/null 2>&1
-}
-as_unprivileged() {
-  setpriv --reuid="$unprivileged" --regid="$(id -g "$unprivileged")" --clear-groups -- "$@"
-}
+if [ "$(id -u)" = 0 ]; then
+  as_unprivileged_ok() {
+    command -v setpriv >/dev/null && id "$unprivileged" >/dev/null 2>&1
+  }
+  as_unprivileged() {
+    setpriv --reuid="$unprivileged" --regid="$(id -g "$unprivileged")" --clear-groups -- "$@"
+  }
+else
+  # Not root: permissions already hold for this user.
+  as_unprivileged_ok() { true; }
+  as_unprivileged() { "$@"; }
+fi
 
 # state PATH...: one line per file or folder under the paths (kind, size,
 # permissions, checksum), to tell whether anything there changed.
@@ -130,6 +136,10 @@ windows_path() {
 # belongs to the user running it. Made once, beside the project's prefixes
 # where the user can reach them, else in the temporary folder.
 unprivileged_prefix() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "$WINEPREFIX"
+    return
+  fi
   local base=${QUORVANE_WINEPREFIX_DIR:-$repo/build}
   if ! as_unprivileged test -x "$base" 2>/dev/null; then base=${TMPDIR:-/tmp}; fi
   local prefix=$base/wineprefix-$wine_arch-$unprivileged
