@@ -8,7 +8,7 @@ source scripts/lib.sh
 bash scripts/setup.sh
 jobs=$(nproc)
 
-configure_and_build native
+configure_and_build native -DQUORVANE_TESTS=ON
 run_ctest native
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built

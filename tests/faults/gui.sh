@@ -20,11 +20,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-readonly cannot_read="Не могу открыть файл для чтения"
-readonly cannot_write="Не могу открыть файл для вывода"
 readonly done_text="Готово"
-
-w() { windows_path "$1"; }
 
 # Within reach of an unprivileged user too, and with its own name: the
 # message boxes' caption comes from it.
@@ -45,25 +41,6 @@ expect_messages() {
   [ "$messages" = "$1" ] || problem "messages: '${messages//$'\n'/ | }', expected '${1//$'\n'/ | }'"
 }
 
-# hold MODE FILE / release: another program holds FILE open (hold_open.exe).
-holder_pid=
-hold() {
-  rm -f "$scratch/.held"
-  "$wine" "$holder" "$1" "$(w "$2")" "$(w "$scratch/.held")" &
-  holder_pid=$!
-  local tries
-  for tries in $(seq 600); do
-    [ -e "$scratch/.held" ] && return 0
-    kill -0 "$holder_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  why="hold_open.exe could not open $2"
-  return 1
-}
-release() {
-  rm -f "$scratch/.held"
-  wait "$holder_pid" 2>/dev/null
-}
 
 # --- The disk fills up -------------------------------------------------------
 

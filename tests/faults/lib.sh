@@ -125,11 +125,35 @@ unchanged() {
   fi
 }
 
-# windows_path PATH: the path as a Windows program under Wine sees it (drive Z:).
+readonly cannot_read="Не могу открыть файл для чтения"
+readonly cannot_write="Не могу открыть файл для вывода"
+
+# windows_path PATH (or w PATH): the path as a Windows program under Wine sees it (drive Z:).
 windows_path() {
   local path=$1
   case $path in /*) ;; *) path=$PWD/$path ;; esac
   printf 'Z:%s' "${path//\//\\}"
+}
+w() { windows_path "$1"; }
+
+# hold MODE FILE: another program holds FILE open ($holder, hold_open.exe) until release.
+holder_pid=
+hold() {
+  rm -f "$scratch/.held"
+  "$wine" "$holder" "$1" "$(w "$2")" "$(w "$scratch/.held")" &
+  holder_pid=$!
+  local tries
+  for tries in $(seq 600); do
+    [ -e "$scratch/.held" ] && return 0
+    kill -0 "$holder_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  why="hold_open.exe could not open $2"
+  return 1
+}
+release() {
+  rm -f "$scratch/.held"
+  wait "$holder_pid" 2>/dev/null
 }
 
 # The Wine prefix of an unprivileged user: Wine runs only in a prefix that

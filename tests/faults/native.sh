@@ -12,9 +12,6 @@ program=$1 program_kind=native
 source "$(dirname "$0")/lib.sh"
 cd "$scratch"
 
-readonly cannot_read="Не могу открыть файл для чтения"
-readonly cannot_write="Не могу открыть файл для вывода"
-
 # --- The disk fills up -------------------------------------------------------
 
 begin "disk fills up in the middle of the output"

@@ -19,30 +19,7 @@ holder=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 cd "$scratch"
 
-readonly cannot_read="Не могу открыть файл для чтения"
-readonly cannot_write="Не могу открыть файл для вывода"
 
-w() { windows_path "$1"; }
-
-# hold MODE FILE: another program holds FILE open (hold_open.exe) until release.
-holder_pid=
-hold() {
-  rm -f "$scratch/.held"
-  "$wine" "$holder" "$1" "$(w "$2")" "$(w "$scratch/.held")" &
-  holder_pid=$!
-  local tries
-  for tries in $(seq 600); do
-    [ -e "$scratch/.held" ] && return 0
-    kill -0 "$holder_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  why="hold_open.exe could not open $2"
-  return 1
-}
-release() {
-  rm -f "$scratch/.held"
-  wait "$holder_pid" 2>/dev/null
-}
 
 # --- The disk fills up -------------------------------------------------------
 
