@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/cdialog.h"
+#include "framework/window/cdialog.h"
 #include "framework/cfile.h"
-#include "framework/cfiledialog.h"
-#include "framework/cwinapp.h"
+#include "framework/window/cfiledialog.h"
+#include "framework/window/cwinapp.h"
 
 namespace {
 

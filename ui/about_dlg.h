@@ -1,7 +1,7 @@
 // CAboutDlg: the About box, opened from the main dialog's system menu.
 #pragma once
 
-#include "framework/cdialog.h"
+#include "framework/window/cdialog.h"
 
 class CAboutDlg : public CDialog {
 public:

@@ -1,7 +1,7 @@
 // CQuorvaneApp: the application object of Quorvane.exe.
 #pragma once
 
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 class CQuorvaneApp : public CWinApp {
 public:

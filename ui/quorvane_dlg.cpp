@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "conversion/convert.h"
-#include "framework/cfiledialog.h"
-#include "framework/cpaintdc.h"
-#include "framework/cwinapp.h"
+#include "framework/window/cfiledialog.h"
+#include "framework/window/cpaintdc.h"
+#include "framework/window/cwinapp.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "framework/cdialog.h"
+#include "framework/window/cdialog.h"
 
 class CQuorvaneDlg : public CDialog {
 public:

@@ -1,4 +1,4 @@
-#include "framework/message_map.h"
+#include "framework/window/message_map.h"
 
 const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT code, UINT id) {
     for (; map; map = map->getBaseMap ? map->getBaseMap() : nullptr) {

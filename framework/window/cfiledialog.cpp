@@ -1,8 +1,8 @@
-#include "framework/cfiledialog.h"
+#include "framework/window/cfiledialog.h"
 
 #include <cstring>
 
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent, DWORD structSize)

@@ -1,7 +1,7 @@
-#include "framework/win32/app_message_box.h"
+#include "framework/window/app_message_box.h"
 
 #include "framework/cexception.h"
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 int framework::AppMessageBox(const char* text, UINT type) {
     CWinApp* app = AfxGetApp();

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "framework/message_map.h"
+#include "framework/window/message_map.h"
 
 class CWnd;
 

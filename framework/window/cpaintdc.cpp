@@ -1,4 +1,4 @@
-#include "framework/cpaintdc.h"
+#include "framework/window/cpaintdc.h"
 
 CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = BeginPaint(m_hWnd, &m_ps); }
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "framework/cwnd.h"
+#include "framework/window/cwnd.h"
 
 class CDialog : public CWnd {
 public:

@@ -10,8 +10,8 @@
 
 #include "framework/cexception.h"
 #include "framework/cstring.h"
-#include "framework/cwnd.h"
-#include "framework/message_map.h"
+#include "framework/window/cwnd.h"
+#include "framework/window/message_map.h"
 
 // The command that opens the application's help (57670).
 constexpr UINT ID_HELP = 0xE146;

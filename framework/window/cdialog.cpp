@@ -1,8 +1,8 @@
-#include "framework/cdialog.h"
+#include "framework/window/cdialog.h"
 
 #include <algorithm>
 
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <commdlg.h>
 
 #include "framework/cstring.h"
-#include "framework/cwnd.h"
+#include "framework/window/cwnd.h"
 
 // Where GetNextPathName is in the list of picked files; nullptr at its end.
 using POSITION = struct PositionTag*;

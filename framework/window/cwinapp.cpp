@@ -1,8 +1,8 @@
 // The application object and the program's entry point.
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 #include "framework/message_box.h"
-#include "framework/win32/app_message_box.h"
+#include "framework/window/app_message_box.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "framework/cwnd.h"
+#include "framework/window/cwnd.h"
 
 #include <exception>
 
-#include "framework/cwinapp.h"
+#include "framework/window/cwinapp.h"
 
 namespace {
 
