@@ -128,6 +128,17 @@ unchanged() {
 readonly cannot_read="Не могу открыть файл для чтения"
 readonly cannot_write="Не могу открыть файл для вывода"
 
+# partial_output_is_start PARTIAL WHOLE: the points of PARTIAL, a PLT file cut
+# short by a full disk, are a non-empty proper start of the points of WHOLE.
+partial_output_is_start() {
+  tail -n +7 "$1" >partial.points
+  tail -n +7 "$2" >whole.points
+  local written
+  written=$(stat -c %s partial.points)
+  [ "$written" -gt 0 ] && [ "$written" -lt "$(stat -c %s whole.points)" ] || problem "$written bytes of points on the full disk"
+  cmp -s -n "$written" partial.points whole.points || problem "the partial output differs from the start of the whole one"
+}
+
 # windows_path PATH (or w PATH): the path as a Windows program under Wine sees it (drive Z:).
 windows_path() {
   local path=$1

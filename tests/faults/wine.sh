@@ -19,8 +19,6 @@ holder=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 cd "$scratch"
 
-
-
 # --- The disk fills up -------------------------------------------------------
 
 begin "disk fills up in the middle of the output"
@@ -37,11 +35,7 @@ if mount_tmpfs full size=1m; then
   expect 0 ""
   reads_back roomy/tracks.bin roomy/tracks_bin.plt
   # The points written before the error are the first points of the track.
-  tail -n +7 full/tracks_bin.plt >full.points
-  tail -n +7 roomy/tracks_bin.plt >roomy.points
-  written=$(stat -c %s full.points)
-  [ "$written" -gt 0 ] && [ "$written" -lt "$(stat -c %s roomy.points)" ] || problem "$written bytes of points on the full disk"
-  cmp -s -n "$written" full.points roomy.points || problem "the partial output differs from the start of the whole one"
+  partial_output_is_start full/tracks_bin.plt roomy/tracks_bin.plt
   end
 else
   skip "$why"
