@@ -19,9 +19,15 @@ run_ctest() {
   (cd "$QUORVANE_BUILD_ROOT/$name" && ctest --output-on-failure -j "$(nproc)" "$@")
 }
 
-# True when Wine can run 32-bit programs here (the kernel may refuse 32-bit code).
-wine_runs_32bit() {
-  /usr/lib/wine/wine --version >/dev/null 2>&1
+# How this machine runs 32-bit x86 programs: natively, or through the
+# interpreter registered with binfmt_misc.
+describe_32bit_runner() {
+  local entry=/proc/sys/fs/binfmt_misc/qemu-i386
+  if [ -e "$entry" ] && grep -qx enabled "$entry"; then
+    echo "32-bit code through $(sed -n 's/^interpreter //p' "$entry")"
+  else
+    echo "32-bit code natively"
+  fi
 }
 
 # with_display COMMAND...: runs COMMAND with DISPLAY set, starting a private

@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 bash scripts/setup.sh
-jobs=$(nproc)
 
 configure_and_build native -DQUORVANE_TESTS=ON
 run_ctest native
@@ -17,16 +16,15 @@ run_ctest native
 configure_and_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_FUZZ=ON
 run_ctest sanitize -E PrintsEveryDecodedCoordinate
 
+# The Windows tests run the 32-bit build, the one users get. Their Wine
+# prefixes and server are made ready first: making a prefix can take longer
+# than a test may.
 configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake
-if wine_runs_32bit; then
-  windows_tests=win32
-else
-  echo "test: this kernel runs no 32-bit code; the Windows tests run on the x64 build of the same sources"
-  configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
-  windows_tests=win64
-fi
-with_display run_ctest "$windows_tests"
+bash scripts/wine-prefixes.sh win32 start
+trap 'bash scripts/wine-prefixes.sh win32 stop' EXIT
+echo "test: the Windows tests run the i686 build ($(describe_32bit_runner))"
+with_display run_ctest win32
 
 # GPSBabel reads back every PLT file the Windows tests left behind (those of
 # the end-to-end tests), each against its input.
-bash tests/readback/sweep.sh "$QUORVANE_BUILD_ROOT/$windows_tests/tests"
+bash tests/readback/sweep.sh "$QUORVANE_BUILD_ROOT/win32/tests"

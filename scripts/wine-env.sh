@@ -1,31 +1,53 @@
 # Sourced after setting wine_arch to win32 or win64: points Wine at the
-# project's prefix for that architecture, creating it on first use, and sets
+# project's prefix for that architecture, making it on first use, and sets
 # $wine to the loader to run programs with. QUORVANE_WINEPREFIX_DIR overrides
 # the folder that holds the prefixes.
-#
-# Some kernels run no 32-bit code at all ("32-bit emulation disabled"): there
-# only win64 works, and the 32-bit programs' tests run on their x64 twins.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX=${QUORVANE_WINEPREFIX_DIR:-$repo_root/build}/wineprefix-$wine_arch
+wineprefix_dir=${QUORVANE_WINEPREFIX_DIR:-$repo_root/build}
+export WINEPREFIX=$wineprefix_dir/wineprefix-$wine_arch
 export WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes the ANSI code page from the locale: ru_RU gives Windows-1251.
 export LANG=ru_RU.UTF-8
 unset LC_ALL
 if [ "$wine_arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
 
-if [ ! -e "$WINEPREFIX/.quorvane-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
+# make_wine_prefix PREFIX [USER]: makes PREFIX a ready prefix unless it is
+# one; with USER (when root), a prefix of USER's own, Wine running as USER.
+make_wine_prefix() {
+  local prefix=$1 user=${2:-}
+  [ -e "$prefix/.quorvane-ready" ] && return
+  mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -e "$WINEPREFIX/.quorvane-ready" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1
-      # No window manager on Xvfb: unmanaged windows don't wait for one.
-      printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$WINEPREFIX/x11.reg"
-      "$wine" regedit /S "$WINEPREFIX/x11.reg" >/dev/null 2>&1
-      # Debian's Wine looks for its fonts at a broken path.
-      cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-      wineserver -w
-      touch "$WINEPREFIX/.quorvane-ready"
+    [ -e "$prefix/.quorvane-ready" ] && exit 0
+    local as=(env WINEPREFIX="$prefix")
+    if [ -n "$user" ]; then
+      rm -rf "$prefix"
+      mkdir -p "$prefix"
+      chown "$user" "$prefix"
+      as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- env HOME="$prefix" WINEPREFIX="$prefix")
     fi
-  ) 9>"$WINEPREFIX.lock"
-fi
+    "${as[@]}" "$wine" wineboot -i >/dev/null 2>&1
+    # No window manager on Xvfb: unmanaged windows don't wait for one.
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$prefix/x11.reg"
+    "${as[@]}" "$wine" regedit /S "$prefix/x11.reg" >/dev/null 2>&1
+    # Debian's Wine looks for its fonts at a broken path.
+    "${as[@]}" cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+    "${as[@]}" wineserver -w
+    touch "$prefix/.quorvane-ready"
+  ) 9>"$prefix.lock"
+}
+
+# user_wine_prefix USER: the ready prefix of USER (Wine runs only in a prefix
+# that belongs to the user running it), beside the project's where USER can
+# reach it, else in the temporary folder. Prints its path.
+user_wine_prefix() {
+  local user=$1 base=$wineprefix_dir
+  if ! setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- test -x "$base" 2>/dev/null; then
+    base=${TMPDIR:-/tmp}
+  fi
+  make_wine_prefix "$base/wineprefix-$wine_arch-$user" "$user"
+  echo "$base/wineprefix-$wine_arch-$user"
+}
+
+make_wine_prefix "$WINEPREFIX"

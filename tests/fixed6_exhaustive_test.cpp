@@ -2,19 +2,15 @@
 // standard library, compared character by character: all 2^31 values of a
 // coordinate code (bit 31 is masked off, so these are all there are).
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "conversion/fixed6.h"
-#include "conversion/track_record.h"
+#include "fixed6_check.h"
 
 namespace {
 
@@ -32,29 +28,14 @@ struct Tally {
     std::string firstMismatch;
 };
 
-void Note(Tally& tally, std::uint32_t code, const char* what, const char* got, const char* want) {
-    if (tally.mismatches++ == 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "code 0x%08X (%.17g): FormatFixed6 gives \"%s\", %s gives \"%s\"", code,
-                      DecodeCoordinate(code), got, what, want);
-        tally.firstMismatch = text;
-    }
-}
-
 void CheckCodes(std::uint32_t first, std::uint32_t last, Tally& tally) {
     for (std::uint64_t code = first; code <= last; ++code) {
-        const double value = DecodeCoordinate(static_cast<std::uint32_t>(code));
-        char fast[kMaxFixed6Length + 1];
-        *FormatFixed6(value, fast) = '\0';
-        char exact[32];
-        *std::to_chars(exact, exact + sizeof exact - 1, value, std::chars_format::fixed, 6).ptr = '\0';
-        if (std::strcmp(fast, exact) != 0) Note(tally, static_cast<std::uint32_t>(code), "std::to_chars", fast, exact);
-        if (code % kPrintfStride == 0) {
-            char printed[32];
-            std::snprintf(printed, sizeof printed, "%f", value);
-            if (std::strcmp(fast, printed) != 0) Note(tally, static_cast<std::uint32_t>(code), "printf", fast, printed);
-            ++tally.checkedWithPrintf;
+        const bool withPrintf = code % kPrintfStride == 0;
+        if (!PrintsAsTheLibraries(static_cast<std::uint32_t>(code), withPrintf,
+                                  tally.mismatches == 0 ? &tally.firstMismatch : nullptr)) {
+            ++tally.mismatches;
         }
+        tally.checkedWithPrintf += withPrintf;
         ++tally.checked;
     }
 }

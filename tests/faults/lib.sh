@@ -167,35 +167,9 @@ release() {
   wait "$holder_pid" 2>/dev/null
 }
 
-# The Wine prefix of an unprivileged user: Wine runs only in a prefix that
-# belongs to the user running it. Made once, beside the project's prefixes
-# where the user can reach them, else in the temporary folder.
+# The Wine prefix of the unprivileged user (made before the tests start).
 unprivileged_prefix() {
-  if [ "$(id -u)" != 0 ]; then
-    echo "$WINEPREFIX"
-    return
-  fi
-  local base=${QUORVANE_WINEPREFIX_DIR:-$repo/build}
-  if ! as_unprivileged test -x "$base" 2>/dev/null; then base=${TMPDIR:-/tmp}; fi
-  local prefix=$base/wineprefix-$wine_arch-$unprivileged
-  if [ ! -e "$prefix/.quorvane-ready" ]; then
-    (
-      flock 9
-      if [ ! -e "$prefix/.quorvane-ready" ]; then
-        rm -rf "$prefix"
-        mkdir -p "$prefix"
-        chown "$unprivileged" "$prefix"
-        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" "$wine" wineboot -i >/dev/null 2>&1
-        # As the project's prefixes: no window manager to wait for, and fonts.
-        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n' >"$prefix/x11.reg"
-        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" "$wine" regedit /S "$prefix/x11.reg" >/dev/null 2>&1
-        as_unprivileged cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-        as_unprivileged env HOME="$prefix" WINEPREFIX="$prefix" wineserver -w
-        touch "$prefix/.quorvane-ready"
-      fi
-    ) 9>"$prefix.lock"
-  fi
-  echo "$prefix"
+  if [ "$(id -u)" != 0 ]; then echo "$WINEPREFIX"; else user_wine_prefix "$unprivileged"; fi
 }
 
 if [ "$program_kind" = wine ]; then
