@@ -1,9 +1,14 @@
 #include "ui/quorvane_dlg.h"
 
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "conversion/convert.h"
 #include "framework/window/cfiledialog.h"
+#include "framework/window/cfilefind.h"
 #include "framework/window/cpaintdc.h"
 #include "framework/window/cwinapp.h"
 #include "framework/message_box.h"
@@ -13,6 +18,7 @@
 namespace {
 
 constexpr char kMessageDone[] = "Готово";
+constexpr char kMessageNoTrackFilesInFolder[] = "В папке нет ни одного файла tracks.bin";
 constexpr char kMessageSelectionTooLong[] =
     "Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
 
@@ -30,6 +36,41 @@ bool SelectionFits(const std::vector<char>& buffer, DWORD size) {
     return false;
 }
 
+// The batch, whether the files were picked or dropped: converts each path in
+// turn, then says it is done. A file's own problem is shown by
+// ConvertTrackFile and the batch goes on; a read or write error
+// (CFileException) leaves here, ending the batch without "Готово", and is
+// reported by the framework.
+void ConvertFiles(const std::vector<CString>& paths) {
+    for (const CString& path : paths) ConvertTrackFile(path);
+    AfxMessageBox(kMessageDone);
+}
+
+// Adds every file named tracks.bin, in any letter case, in folder and in
+// every folder below it. A folder that cannot be listed adds nothing.
+void FindTrackFiles(const CString& folder, std::vector<CString>& paths) {
+    const bool endsInSlash = folder.GetLength() > 0 && folder.GetAt(folder.GetLength() - 1) == '\\';
+    CFileFind finder;
+    BOOL more = finder.FindFile(folder + (endsInSlash ? "*.*" : "\\*.*"));
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) continue;
+        if (finder.IsDirectory()) {
+            FindTrackFiles(finder.GetFilePath(), paths);
+        } else if (_stricmp(finder.GetFileName(), "tracks.bin") == 0) {
+            paths.push_back(finder.GetFilePath());
+        }
+    }
+}
+
+// Paths in the order Windows shows names (letter case ignored); byte order
+// decides between paths that differ only in case, so the order never depends
+// on the order the folders were read in.
+bool PathBefore(const CString& a, const CString& b) {
+    const int byName = lstrcmpiA(a, b);
+    return byName != 0 ? byName < 0 : std::strcmp(a, b) < 0;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialog)
@@ -37,6 +78,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_CONVERT, &CQuorvaneDlg::OnBnClickedConvert)
+    ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CQuorvaneDlg::CQuorvaneDlg(CWnd* pParent)
@@ -45,7 +87,8 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* pParent)
 
 void CQuorvaneDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
-// Before the dialog shows: adds "About" to the system menu and sets the icons.
+// Before the dialog shows: adds "About" to the system menu, sets the icons and
+// takes dropped files.
 BOOL CQuorvaneDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
@@ -60,6 +103,7 @@ BOOL CQuorvaneDlg::OnInitDialog() {
 
     SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    DragAcceptFiles();
     return TRUE;
 }
 
@@ -96,10 +140,8 @@ void CQuorvaneDlg::OnPaint() {
 // The cursor shown while the minimized window is dragged.
 HCURSOR CQuorvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-// The convert button: converts every file the user picks, one after another,
-// then says it is done. A file's own problem is shown by ConvertTrackFile and
-// the batch goes on; a read or write error (CFileException) ends the batch
-// and is reported by the framework.
+// The convert button: converts every file the user picks, in the file
+// dialog's order, as one batch.
 void CQuorvaneDlg::OnBnClickedConvert() {
     CFileDialog dlgFile(TRUE, "tracks.bin", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
                         "файлы (tracks.bin)|tracks.bin||", nullptr, 0);
@@ -116,7 +158,44 @@ void CQuorvaneDlg::OnBnClickedConvert() {
     // Cancelling says nothing.
     if (!picked || tooLong) return;
 
-    POSITION pos = dlgFile.GetStartPosition();
-    while (pos) ConvertTrackFile(dlgFile.GetNextPathName(pos));
-    AfxMessageBox(kMessageDone);
+    std::vector<CString> paths;
+    for (POSITION pos = dlgFile.GetStartPosition(); pos;) paths.push_back(dlgFile.GetNextPathName(pos));
+    ConvertFiles(paths);
+}
+
+// Files and folders dropped on the dialog (from Explorer): one batch, as if
+// picked with the button, in the order the drop lists them. A folder stands
+// for every tracks.bin in it and below it, sorted by path; one that holds none
+// says so before the batch. A name that does not fit the ANSI code page
+// comes with "?" in its place and so cannot be opened, which the batch says.
+void CQuorvaneDlg::OnDropFiles(HDROP hDropInfo) {
+    // A message box or the About box is open (it disables the dialog): the
+    // drop is not taken, as no click would be.
+    if (!IsWindowEnabled(m_hWnd)) {
+        DragFinish(hDropInfo);
+        return;
+    }
+    std::vector<CString> dropped;
+    const UINT count = DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::vector<char> name(DragQueryFileA(hDropInfo, i, nullptr, 0) + 1, '\0');
+        DragQueryFileA(hDropInfo, i, name.data(), static_cast<UINT>(name.size()));
+        dropped.push_back(name.data());
+    }
+    DragFinish(hDropInfo);
+
+    std::vector<CString> paths;
+    for (const CString& path : dropped) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            paths.push_back(path);
+            continue;
+        }
+        std::vector<CString> found;
+        FindTrackFiles(path, found);
+        if (found.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
+        std::sort(found.begin(), found.end(), PathBefore);
+        paths.insert(paths.end(), found.begin(), found.end());
+    }
+    if (!paths.empty()) ConvertFiles(paths);
 }

@@ -1,4 +1,5 @@
-// CQuorvaneDlg: the main dialog, whose button converts the files the user picks.
+// CQuorvaneDlg: the main dialog, whose button converts the files the user
+// picks, and which converts the files and folders dropped on it.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,7 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnBnClickedConvert();
+    void OnDropFiles(HDROP hDropInfo);
 
     HICON m_hIcon;
 

@@ -1,5 +1,7 @@
 #include "framework/window/cwnd.h"
 
+#include <shellapi.h>
+
 #include <exception>
 
 #include "framework/window/cwinapp.h"
@@ -28,6 +30,8 @@ LRESULT Report(CException& e, HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 }  // namespace
+
+void CWnd::DragAcceptFiles(BOOL bAccept) { ::DragAcceptFiles(m_hWnd, bAccept); }
 
 void CWnd::DoDataExchange(CDataExchange*) {}
 

@@ -27,6 +27,10 @@ public:
     // processing, which the caller then gives it.
     LRESULT OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
+    // Lets the window take files dropped on it from Explorer (WM_DROPFILES),
+    // or stops it.
+    void DragAcceptFiles(BOOL bAccept = TRUE);
+
     HWND m_hWnd = nullptr;
 
 protected:

@@ -90,6 +90,13 @@ protected:                                         \
          return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(target)->OnQueryDragIcon()); \
      }},
 
+// void OnDropFiles(HDROP hDropInfo)
+#define ON_WM_DROPFILES()                                                              \
+    {WM_DROPFILES, 0, 0, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(target)->OnDropFiles(reinterpret_cast<HDROP>(wParam));  \
+         return 0;                                                                      \
+     }},
+
 // void memberFxn()
 #define ON_COMMAND(id, memberFxn)                                               \
     {WM_COMMAND, 0, (id), (id), [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \

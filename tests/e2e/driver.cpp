@@ -1,7 +1,9 @@
 #include "driver.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <thread>
 
 namespace e2e {
@@ -29,6 +31,23 @@ void SetText(HWND window, const std::wstring& text) {
           "WM_SETTEXT");
 }
 
+// Removes everything in folder, the folders in it included.
+void EmptyFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring entry = folder + L"\\" + found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            DeleteFileW(entry.c_str());
+        } else if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) {
+            EmptyFolder(entry);
+            RemoveDirectoryW(entry.c_str());
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 }  // namespace
 
 std::wstring FreshFolder(const std::wstring& name) {
@@ -37,25 +56,16 @@ std::wstring FreshFolder(const std::wstring& name) {
     const std::wstring root = std::wstring(current) + L"\\work";
     CreateDirectoryW(root.c_str(), nullptr);
     const std::wstring folder = root + L"\\" + name;
-    // Empty it first: a run that failed may have left files.
-    std::wstring pattern = folder + L"\\*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring entry = folder + L"\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) {
-                    RemoveDirectoryW(entry.c_str());
-                }
-            } else {
-                DeleteFileW(entry.c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    EmptyFolder(folder);  // a run that failed may have left files
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
+}
+
+std::wstring OutputOf(const std::wstring& input) {
+    const std::size_t dot = input.rfind(L'.');
+    const std::size_t slash = input.rfind(L'\\');
+    const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+    return (hasExtension ? input.substr(0, dot) : input) + L"_bin.plt";
 }
 
 void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
@@ -280,6 +290,32 @@ void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::
 void Program::CancelFileDialog(HWND fileDialog) {
     Click(fileDialog, IDCANCEL);
     WaitGone(fileDialog);
+}
+
+void Program::DropFiles(HWND window, const std::vector<std::wstring>& paths) {
+    DROPFILES header = {};
+    header.pFiles = sizeof(header);  // the names follow the header
+    header.pt = {40, 40};            // in the client area
+    header.fWide = TRUE;
+    std::wstring names;
+    for (const std::wstring& path : paths) names += path + L'\0';
+    names += L'\0';  // an empty name ends the list
+    std::vector<char> block(sizeof(header) + names.size() * sizeof(wchar_t));
+    std::memcpy(block.data(), &header, sizeof(header));
+    std::memcpy(block.data() + sizeof(header), names.data(), names.size() * sizeof(wchar_t));
+
+    // A fixed HGLOBAL is the address of its memory, so a block in the
+    // program's memory serves as the HDROP. It is left there: Wine's
+    // DragFinish hands it to GlobalFree, which frees no memory it did not
+    // allocate, and the block goes with the process.
+    void* remote =
+        VirtualAllocEx(m_process.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    Check(remote != nullptr, "VirtualAllocEx");
+    SIZE_T written = 0;
+    Check(WriteProcessMemory(m_process.hProcess, remote, block.data(), block.size(), &written) &&
+              written == block.size(),
+          "WriteProcessMemory");
+    Check(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0), "PostMessage(WM_DROPFILES)");
 }
 
 std::wstring Program::TakeMessage(std::wstring* caption) {

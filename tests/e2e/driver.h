@@ -25,6 +25,7 @@ constexpr int kMessageBoxText = 0xFFFF;
 
 // Files and folders (Windows paths, as the program sees them).
 std::wstring FreshFolder(const std::wstring& name);  // an empty folder under the current one
+std::wstring OutputOf(const std::wstring& input);   // the PLT file the program writes for input
 void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
 std::string ReadBytes(const std::wstring& path);  // throws when it cannot read
 bool Exists(const std::wstring& path);
@@ -71,6 +72,11 @@ public:
     // quoted, as the dialog writes several names) and presses Open.
     void PickFiles(HWND fileDialog, const std::wstring& folder, const std::vector<std::wstring>& names);
     void CancelFileDialog(HWND fileDialog);
+
+    // Drops paths (files and folders) on window as Explorer does: a DROPFILES
+    // block with wide names in the program's own memory, whose address is the
+    // HDROP, posted as WM_DROPFILES. Returns before the program handles it.
+    void DropFiles(HWND window, const std::vector<std::wstring>& paths);
 
     // Waits for the next message box, returns its text and closes it with OK.
     std::wstring TakeMessage(std::wstring* caption = nullptr);

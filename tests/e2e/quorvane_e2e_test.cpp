@@ -21,6 +21,7 @@ const wchar_t kCannotOpenInput[] = L"Не могу открыть файл дл�
 const wchar_t kCannotOpenOutput[] = L"Не могу открыть файл для вывода";
 const wchar_t kNoTracks[] = L"Треков в файле не содержится";
 const wchar_t kDone[] = L"Готово";
+const wchar_t kNoTrackFilesInFolder[] = L"В папке нет ни одного файла tracks.bin";
 const wchar_t kSelectionTooLong[] =
     L"Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
 
@@ -221,9 +222,12 @@ TEST(Batch, ShowsEachFilesProblemAndGoesOn) {
     EXPECT_EQ(ReadBytes(folder + L"\\good_bin.plt"), CoreOutput(folder + L"\\good.bin", scratch + L"\\g.plt"));
 }
 
+// How the files of a batch reach the program.
+enum class HandOver { picked, dropped };
+
 // A disk that fills up during a batch: the framework reports the write
 // error, the batch ends there without "Готово", and the dialog stays usable.
-TEST(Batch, AWriteErrorEndsTheBatchWithTheFrameworksReport) {
+void ExpectAWriteErrorToEndTheBatch(HandOver how) {
     std::wstring drive = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
     for (wchar_t& c : drive) c = c == L'/' ? L'\\' : c;
     ULARGE_INTEGER total = {};
@@ -240,24 +244,186 @@ TEST(Batch, AWriteErrorEndsTheBatchWithTheFrameworksReport) {
     FillDrive(drive + L"\\filler");
 
     Program program(kExe, drive);
-    HWND files = program.OpenFileDialog();
-    ASSERT_TRUE(files);
-    program.PickFiles(files, drive, {L"first.bin", L"second.bin"});
+    if (how == HandOver::picked) {
+        HWND files = program.OpenFileDialog();
+        ASSERT_TRUE(files);
+        program.PickFiles(files, drive, {L"first.bin", L"second.bin"});
+    } else {
+        HWND main = program.WaitMainDialog();
+        ASSERT_TRUE(main);
+        program.DropFiles(main, {drive + L"\\first.bin", drive + L"\\second.bin"});
+    }
 
     HWND report = program.WaitMessageBox();
     ASSERT_TRUE(report);
     EXPECT_TEXT(L"Disk full while accessing " + drive + L"\\first_bin.plt.", ControlText(report, kMessageBoxText));
     EXPECT_TEXT(L"Quorvane", TextOf(report));
-    Screenshot("disk-full-report");
+    if (how == HandOver::picked) Screenshot("disk-full-report");
     Click(report, IDOK);
     program.WaitGone(report);
     EXPECT_FALSE(Exists(drive + L"\\second_bin.plt"));
 
     // No "Готово" follows: the next window after a click is the file dialog.
-    files = program.OpenFileDialog();
+    HWND files = program.OpenFileDialog();
     ASSERT_TRUE(files);
     program.CancelFileDialog(files);
 }
+
+TEST(Batch, AWriteErrorEndsTheBatchWithTheFrameworksReport) { ExpectAWriteErrorToEndTheBatch(HandOver::picked); }
+
+// Files and folders dropped on the dialog, as from Explorer.
+
+// Expects input's PLT file beside it, byte for byte what the core writes.
+void ExpectConverted(const std::wstring& input) {
+    const std::wstring scratch = FreshFolder(L"drop-core") + L"\\out.plt";
+    if (!Exists(OutputOf(input))) {
+        ADD_FAILURE() << "not converted: " << Utf8(input);
+        return;
+    }
+    EXPECT_EQ(ReadBytes(OutputOf(input)), CoreOutput(input, scratch)) << Utf8(input);
+}
+
+TEST(Drop, TwoFilesConvertAsOneBatch) {
+    const std::wstring folder = FreshFolder(L"drop-two");
+    const std::wstring first = folder + L"\\first.bin";
+    const std::wstring second = folder + L"\\second.bin";
+    WriteBytes(first, kMoscow);
+    WriteBytes(second, kElsewhere);
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    // Explorer drops only on windows that say they take files.
+    EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    program.DropFiles(main, {first, second});
+
+    HWND done = program.WaitMessageBox();
+    ASSERT_TRUE(done);
+    EXPECT_TEXT(kDone, ControlText(done, kMessageBoxText));
+    EXPECT_TEXT(L"Quorvane", TextOf(done));
+    Screenshot("drop-done");
+    ExpectConverted(first);
+    ExpectConverted(second);
+
+    // While a message box is open the dialog takes no drop, as it takes no
+    // click: the drop is handled before the posted OK, and starts nothing.
+    ASSERT_TRUE(DeleteFileW(OutputOf(first).c_str()));
+    program.DropFiles(main, {first});
+    Click(done, IDOK);
+    program.WaitGone(done);
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.CancelFileDialog(files);
+    EXPECT_FALSE(Exists(OutputOf(first)));
+}
+
+// Every tracks.bin below a dropped folder, whatever its letter case, in the
+// order of the paths (case ignored: "a" before "B"), and no other file.
+TEST(Drop, AFolderGivesEveryTracksBinBelowIt) {
+    const std::wstring root = FreshFolder(L"drop-tree");
+    for (const wchar_t* folder : {L"\\a", L"\\B", L"\\B\\c", L"\\B\\c\\d"}) {
+        ASSERT_TRUE(CreateDirectoryW((root + folder).c_str(), nullptr));
+    }
+    const std::wstring top = root + L"\\tracks.bin";
+    const std::wstring noTracks = root + L"\\a\\Tracks.Bin";
+    const std::wstring blocked = root + L"\\B\\c\\TRACKS.BIN";
+    const std::wstring deepest = root + L"\\B\\c\\d\\tracks.bin";
+    WriteBytes(top, kMoscow);
+    WriteBytes(noTracks, kNoTrackFile);
+    WriteBytes(blocked, kMoscow);
+    ASSERT_TRUE(CreateDirectoryW(OutputOf(blocked).c_str(), nullptr));  // its output cannot be created
+    WriteBytes(deepest, kElsewhere);
+    const std::vector<std::wstring> otherNames = {root + L"\\notes.txt", root + L"\\a\\tracks.bin.bak",
+                                                  root + L"\\a\\other.bin", root + L"\\B\\c\\d\\xtracks.bin"};
+    for (const std::wstring& other : otherNames) WriteBytes(other, kMoscow);
+
+    Program program(kExe, root);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    program.DropFiles(main, {root});
+    EXPECT_TEXT(kNoTracks, program.TakeMessage());          // a\Tracks.Bin
+    EXPECT_TEXT(kCannotOpenOutput, program.TakeMessage());  // B\c\TRACKS.BIN
+    EXPECT_TEXT(kDone, program.TakeMessage());
+
+    ExpectConverted(top);
+    ExpectConverted(noTracks);
+    ExpectConverted(deepest);
+    for (const std::wstring& other : otherNames) EXPECT_FALSE(Exists(OutputOf(other))) << Utf8(other);
+}
+
+// A folder with no tracks.bin says so, once, and nothing else happens.
+TEST(Drop, AFolderWithoutTracksBinSaysSo) {
+    const std::wstring folder = FreshFolder(L"drop-none");
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\inner").c_str(), nullptr));
+    const std::vector<std::wstring> otherNames = {folder + L"\\track.bin", folder + L"\\inner\\tracks.bin.bak"};
+    for (const std::wstring& other : otherNames) WriteBytes(other, kMoscow);
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    program.DropFiles(main, {folder});
+
+    HWND box = program.WaitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_TEXT(kNoTrackFilesInFolder, ControlText(box, kMessageBoxText));
+    EXPECT_TEXT(L"Quorvane", TextOf(box));
+    Screenshot("drop-folder-without-tracks");
+    Click(box, IDOK);
+    program.WaitGone(box);
+    // No "Готово" follows: the next window after a click is the file dialog.
+    HWND files = program.OpenFileDialog();
+    ASSERT_TRUE(files);
+    program.CancelFileDialog(files);
+    for (const std::wstring& other : otherNames) EXPECT_FALSE(Exists(OutputOf(other))) << Utf8(other);
+}
+
+// Files and folders in one drop, in its order: a name that does not fit the
+// code page arrives with "?" and cannot be opened; an empty folder is said
+// before the batch, which goes on.
+TEST(Drop, FilesAndFoldersTogetherInTheDropsOrder) {
+    const std::wstring folder = FreshFolder(L"drop-mixed");
+    const std::wstring noTracks = folder + L"\\z-empty.bin";
+    const std::wstring unfit = folder + L"\\a-трек 中.bin";  // 中 is not in Windows-1251
+    const std::wstring good = folder + L"\\good.bin";
+    const std::wstring withTracks = folder + L"\\with";
+    const std::wstring without = folder + L"\\without";
+    ASSERT_TRUE(CreateDirectoryW(withTracks.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(without.c_str(), nullptr));
+    WriteBytes(noTracks, kNoTrackFile);
+    WriteBytes(unfit, kMoscow);
+    WriteBytes(good, kElsewhere);
+    WriteBytes(withTracks + L"\\tracks.bin", kMoscow);
+
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    program.DropFiles(main, {noTracks, without, unfit, withTracks, good});
+    EXPECT_TEXT(kNoTrackFilesInFolder, program.TakeMessage());
+    EXPECT_TEXT(kNoTracks, program.TakeMessage());
+    EXPECT_TEXT(kCannotOpenInput, program.TakeMessage());
+    EXPECT_TEXT(kDone, program.TakeMessage());
+
+    ExpectConverted(noTracks);
+    ExpectConverted(withTracks + L"\\tracks.bin");
+    ExpectConverted(good);
+}
+
+// Cyrillic names reach the program in its code page; the header holds them.
+TEST(Drop, ACyrillicFolderName) {
+    const std::wstring folder = FreshFolder(L"Треки похода");
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\День 2").c_str(), nullptr));
+    const std::wstring first = folder + L"\\tracks.bin";
+    const std::wstring second = folder + L"\\День 2\\TRACKS.bin";
+    WriteBytes(first, kMoscow);
+    WriteBytes(second, kElsewhere);
+    Program program(kExe, folder);
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    program.DropFiles(main, {folder});
+    EXPECT_TEXT(kDone, program.TakeMessage());
+    ExpectConverted(first);
+    ExpectConverted(second);
+}
+
+TEST(Drop, AWriteErrorEndsTheBatchWithTheFrameworksReport) { ExpectAWriteErrorToEndTheBatch(HandOver::dropped); }
 
 // The system-menu entry (id 16; the system may set the low four bits).
 class AboutEntry : public testing::TestWithParam<UINT> {};
