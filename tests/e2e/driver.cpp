@@ -11,6 +11,9 @@ namespace e2e {
 namespace {
 
 constexpr auto kPoll = 25ms;
+// How long a window of the program may take to answer a message: generous,
+// as an emulated 32-bit program on a loaded machine can be slow to.
+constexpr UINT kAnswerMs = static_cast<UINT>(std::chrono::milliseconds(kTimeout).count());
 
 std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
@@ -26,7 +29,7 @@ void Check(bool ok, const char* what) {
 
 void SetText(HWND window, const std::wstring& text) {
     DWORD_PTR result = 0;
-    Check(SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+    Check(SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kAnswerMs,
                               &result) != 0,
           "WM_SETTEXT");
 }
@@ -143,7 +146,7 @@ void Screenshot(const std::string& name) {
 std::wstring TextOf(HWND window) {
     wchar_t text[4096] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerMs,
                              &length)) {
         return L"<no answer>";
     }
@@ -263,7 +266,7 @@ void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::
     // sent, so that it is over before the names are typed.
     SetText(nameBox, folder);
     DWORD_PTR ignored = 0;
-    Check(SendMessageTimeoutW(GetDlgItem(fileDialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored) != 0,
+    Check(SendMessageTimeoutW(GetDlgItem(fileDialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored) != 0,
           "pressing Open on the folder");
     std::wstring typed;
     if (names.size() == 1) {
@@ -272,16 +275,16 @@ void Program::PickFiles(HWND fileDialog, const std::wstring& folder, const std::
         for (const std::wstring& name : names) typed += L"\"" + name + L"\" ";
     }
     // Long selections go in pieces, as a single message's text is limited.
-    SendMessageTimeoutW(nameBox, EM_LIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(nameBox, EM_LIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored);
     constexpr std::size_t kPiece = 16384;
     SetText(nameBox, typed.substr(0, kPiece));
     for (std::size_t at = kPiece; at < typed.size(); at += kPiece) {
         const std::wstring piece = typed.substr(at, kPiece);
         DWORD_PTR end = 0;
-        SendMessageTimeoutW(nameBox, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &end);
-        SendMessageTimeoutW(nameBox, EM_SETSEL, end, static_cast<LPARAM>(end), SMTO_ABORTIFHUNG, 5000, &ignored);
+        SendMessageTimeoutW(nameBox, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &end);
+        SendMessageTimeoutW(nameBox, EM_SETSEL, end, static_cast<LPARAM>(end), SMTO_ABORTIFHUNG, kAnswerMs, &ignored);
         SendMessageTimeoutW(nameBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()), SMTO_ABORTIFHUNG,
-                            5000, &ignored);
+                            kAnswerMs, &ignored);
     }
     Click(fileDialog, IDOK);
     WaitGone(fileDialog);
@@ -374,7 +377,7 @@ POINT CloseBoxOf(HWND window) {
     for (int y = frame.top + 2; y < frame.top + captionHeight; y += 2) {
         for (int x = frame.right - 2; x > frame.right - 60; --x) {
             DWORD_PTR hit = 0;
-            SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+            SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kAnswerMs, &hit);
             if (hit == HTCLOSE) return POINT{x - 3, y + 2};
         }
     }
