@@ -31,6 +31,11 @@ void SetText(HWND window, const std::wstring& text) {
 
 }  // namespace
 
+std::wstring ProgramUnderTest(const char* built) {
+    const wchar_t* named = _wgetenv(L"QUORVANE_EXE");
+    return named && *named ? named : Narrow2Wide(built);
+}
+
 std::wstring FreshFolder(const std::wstring& name) {
     wchar_t current[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
