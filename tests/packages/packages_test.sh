@@ -34,12 +34,14 @@ failures=0
 check() {  # check DESCRIPTION COMMAND...: runs COMMAND, says how it went
   local description=$1
   shift
+  local started=$SECONDS
   if "$@" >"$work/last.log" 2>&1; then
-    echo "ok: $description"
+    echo "ok: $description ($((SECONDS - started)) s)"
   else
     echo "FAIL: $description"
     sed 's/^/    /' "$work/last.log" | tail -n 30
     failures=$((failures + 1))
+    return 1
   fi
 }
 
@@ -76,12 +78,21 @@ says_version() {
   [ "$(tr -d '\r' <<<"$1")" = "$2 (Quorvane) $version" ] || { echo "got: $1"; return 1; }
 }
 
-# Runs the end-to-end driver's tests FILTER on the Quorvane.exe at the Windows
-# path EXE, in folder FOLDER.
+# drive EXE FOLDER TEST...: the end-to-end driver runs its TESTs, in folder
+# FOLDER, on the Quorvane.exe at the Windows path EXE; each must pass.
 drive() {
-  local exe=$1 filter=$2 folder=$3
+  local exe=$1 folder=$2
+  shift 2
   mkdir -p "$folder"
-  (cd "$folder" && QUORVANE_EXE=$exe "$repo/scripts/wine-run.sh" "$driver" --gtest_filter="$filter" </dev/null)
+  local output
+  output=$(cd "$folder" && QUORVANE_EXE=$exe "$repo/scripts/wine-run.sh" "$driver" \
+    --gtest_filter="$(IFS=:; echo "$*")" </dev/null 2>&1)
+  local status=$?
+  echo "$output"
+  for test in "$@"; do
+    grep -qF "[       OK ] $test " <<<"$output" || { echo "did not pass: $test"; return 1; }
+  done
+  return $status
 }
 
 windows_path() { echo "Z:$1" | tr / '\\'; }
@@ -111,8 +122,8 @@ if wine_runs_32bit; then
   check "tracks2plt.exe converts the sample to the native build's bytes" \
     converts_like_native "$repo/scripts/wine-run.sh" "$unpacked/tracks2plt.exe"
   check "Quorvane.exe of the zip: its resources, and a conversion driven end to end" \
-    drive "$(windows_path "$unpacked/Quorvane.exe")" 'Resources.*:Batch.GoesOnPastAFileThatCannotBeOpened' \
-    "$work/zip-driven"
+    drive "$(windows_path "$unpacked/Quorvane.exe")" "$work/zip-driven" Resources.MainDialogTemplate \
+    Resources.AboutBoxTemplate Resources.StringIconVersionAndManifest Batch.GoesOnPastAFileThatCannotBeOpened
 else
   echo "skip: this kernel runs no 32-bit code, so neither the zip's programs nor the installer run here"
 fi
@@ -120,6 +131,7 @@ fi
 # --- The installer -------------------------------------------------------
 if wine_runs_32bit; then
   # A prefix of its own, made afresh: it must end as it began.
+  prefix_started=$SECONDS
   export QUORVANE_WINEPREFIX_DIR=$work/installer
   wine_arch=win32
   source "$repo/scripts/wine-env.sh"
@@ -129,14 +141,15 @@ if wine_runs_32bit; then
   installed=$drive_c/Program\ Files/Quorvane
   shortcut=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Quorvane.lnk
   uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
-  # Everything of the prefix but its logs and temporary files, and the
-  # registry: what an install and an uninstall may not change for good.
+  # The prefix's files but the temporary ones, and whatever its registry says
+  # of Quorvane: what an install and an uninstall may not change for good.
   prefix_state() {
     wineserver -w
-    (cd "$drive_c" && find . -path ./windows/temp -prune -o -path ./users -prune -o -print | sort)
+    (cd "$drive_c" && find . -iname temp -prune -o -print | sort)
     grep -i quorvane "$WINEPREFIX"/*.reg
   }
   prefix_state >"$work/prefix-before.txt"
+  echo "    (a fresh Wine prefix for the installer: $((SECONDS - prefix_started)) s)"
 
   check "the installer installs silently" "$wine" "$installer" /S
   wineserver -w
@@ -154,7 +167,7 @@ if wine_runs_32bit; then
   }
   check "the list of installed programs has the entry, of this version" uninstall_entry
   check "the installed Quorvane.exe starts" \
-    drive 'C:\Program Files\Quorvane\Quorvane.exe' MainDialog.ShowsItsTextsAndCaption "$work/installed-driven"
+    drive 'C:\Program Files\Quorvane\Quorvane.exe' "$work/installed-driven" MainDialog.ShowsItsTextsAndCaption
 
   check "the uninstaller runs silently" "$wine" 'C:\Program Files\Quorvane\uninstall.exe' /S
   wineserver -w
@@ -165,10 +178,12 @@ fi
 # --- The Debian package --------------------------------------------------
 check "there is a Debian package of version $version" test -f "$deb"
 lintian_clean() {
-  lintian --fail-on error "$deb"
+  lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges'
+  return "${PIPESTATUS[0]}"
 }
-check "lintian reports no error on the Debian package" lintian_clean
-sed 's/^/    /' "$work/last.log"
+if check "lintian reports no error on the Debian package" lintian_clean; then
+  echo "    lintian said: $(cat "$work/last.log")"
+fi
 debian_files() {
   local list
   list=$(dpkg-deb -c "$deb" | awk '{print $6}')
