@@ -34,5 +34,5 @@ bash tests/readback/sweep.sh "$QUORVANE_BUILD_ROOT/$windows_tests/tests"
 # The packages a user downloads (scripts/package.sh), each tried as a user
 # gets it: the zip unpacked, the installer installed and uninstalled, the
 # Debian package checked by lintian and unpacked.
-bash scripts/package.sh >/dev/null
+bash scripts/package.sh
 with_display bash tests/packages/packages_test.sh dist "$QUORVANE_BUILD_ROOT/win32" "$QUORVANE_BUILD_ROOT/native"
