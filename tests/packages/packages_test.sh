@@ -103,8 +103,14 @@ mkdir "$unpacked"
 check "the zip unpacks into an empty folder" unzip -q "$zip_file" -d "$unpacked"
 check "the zip holds the two programs and the read-me" \
   test "$(cd "$unpacked" && ls | paste -sd' ')" = "Quorvane.exe readme.txt tracks2plt.exe"
+# version_resource_says EXE: EXE's version resource holds the version as its
+# file and product version text (UTF-16).
+version_resource_says() {
+  [ "$(strings -n 1 -el "$1" | grep -cx "$version")" -ge 2 ]
+}
 for exe in Quorvane.exe tracks2plt.exe; do
   check "$exe is PE32 i386 and imports only system DLLs" pe32_standing_alone "$unpacked/$exe"
+  check "$exe carries the version in its version resource" version_resource_says "$unpacked/$exe"
 done
 readme_for_notepad() {
   local readme=$unpacked/readme.txt
