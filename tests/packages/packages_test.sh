@@ -188,7 +188,7 @@ lintian_clean() {
   return "${PIPESTATUS[0]}"
 }
 if check "lintian reports no error on the Debian package" lintian_clean; then
-  echo "    lintian said: $(cat "$work/last.log")"
+  echo "    lintian said: $(if [ -s "$work/last.log" ]; then cat "$work/last.log"; else echo nothing; fi)"
 fi
 debian_files() {
   local list
