@@ -8,6 +8,7 @@
 #include "conversion/convert.h"
 #include "framework/cfile.h"
 #include "framework/message_box.h"
+#include "quorvane_version.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 when every file converted, 1 when any file had a problem\n"
     "(reported on standard error as FILE: message), 2 for a usage error.\n";
-constexpr char kVersion[] = "tracks2plt (Quorvane) 1.0.0.1\n";
+constexpr char kVersion[] = "tracks2plt (Quorvane) " QUORVANE_VERSION "\n";
 
 struct Options {
     const char* output = nullptr;

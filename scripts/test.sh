@@ -28,3 +28,9 @@ with_display run_ctest win32
 # GPSBabel reads back every PLT file the Windows tests left behind (those of
 # the end-to-end tests), each against its input.
 bash tests/readback/sweep.sh "$QUORVANE_BUILD_ROOT/win32/tests"
+
+# The packages a user downloads (scripts/package.sh), each tried as a user
+# gets it: the zip unpacked, the installer installed and uninstalled, the
+# Debian package checked by lintian and unpacked.
+bash scripts/package.sh
+with_display bash tests/packages/packages_test.sh dist "$QUORVANE_BUILD_ROOT/win32" "$QUORVANE_BUILD_ROOT/native"

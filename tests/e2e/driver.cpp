@@ -53,6 +53,11 @@ void EmptyFolder(const std::wstring& folder) {
 
 }  // namespace
 
+std::wstring ProgramUnderTest(const char* built) {
+    const wchar_t* named = _wgetenv(L"QUORVANE_EXE");
+    return named && *named ? named : Narrow2Wide(built);
+}
+
 std::wstring FreshFolder(const std::wstring& name) {
     wchar_t current[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, current);

@@ -23,6 +23,10 @@ constexpr int kFileNameBox = 0x47C;     // the open-file dialog's file-name comb
 constexpr int kMessageBoxIcon = 0x440;  // a message box's icon
 constexpr int kMessageBoxText = 0xFFFF;
 
+// The Quorvane.exe the tests work: the one named by the environment variable
+// QUORVANE_EXE (a Windows path), or else built (that of the build tree).
+std::wstring ProgramUnderTest(const char* built);
+
 // Files and folders (Windows paths, as the program sees them).
 std::wstring FreshFolder(const std::wstring& name);  // an empty folder under the current one
 std::wstring OutputOf(const std::wstring& input);   // the PLT file the program writes for input

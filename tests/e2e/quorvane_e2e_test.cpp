@@ -9,13 +9,14 @@
 #include "conversion/convert.h"
 #include "driver.h"
 #include "framework/message_box.h"
+#include "quorvane_version.h"
 
 namespace {
 
 using namespace e2e;
 using Bytes = std::vector<unsigned char>;
 
-const std::wstring kExe = Narrow2Wide(QUORVANE_EXE);
+const std::wstring kExe = ProgramUnderTest(QUORVANE_EXE);
 
 const wchar_t kCannotOpenInput[] = L"Не могу открыть файл для чтения";
 const wchar_t kCannotOpenOutput[] = L"Не могу открыть файл для вывода";
@@ -443,7 +444,7 @@ TEST_P(AboutEntry, OpensTheAboutBoxOverTheMainDialog) {
         texts.push_back(TextOf(child));
     }
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_TEXT(L"Quorvane Version 1.0", texts[1]);
+    EXPECT_TEXT(Narrow2Wide("Quorvane Version " QUORVANE_VERSION_SHORT), texts[1]);
     EXPECT_FALSE(texts[2].empty());
     EXPECT_TEXT(L"OK", texts[3]);
     if (GetParam() == 16) Screenshot("about-box");

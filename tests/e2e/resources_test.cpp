@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "quorvane_version.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const WORD kRussian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
 class Resources {
 public:
     Resources()
-        : m_module(LoadLibraryExW(Narrow2Wide(QUORVANE_EXE).c_str(), nullptr,
+        : m_module(LoadLibraryExW(ProgramUnderTest(QUORVANE_EXE).c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
     ~Resources() {
         if (m_module) FreeLibrary(m_module);
@@ -197,7 +198,7 @@ TEST(Resources, AboutBoxTemplate) {
     EXPECT_FALSE(secondLine.empty());
     const std::vector<Control> expected = {
         {kStatic, kStaticClass, L"#128", 11, 17, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON, 0},
-        {kStatic, kStaticClass, L"Quorvane Version 1.0", 40, 10, 119, 8,
+        {kStatic, kStaticClass, Narrow2Wide("Quorvane Version " QUORVANE_VERSION_SHORT), 40, 10, 119, 8,
          WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0},
         {kStatic, kStaticClass, secondLine, 40, 25, 119, 8, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0},
         {IDOK, kButton, L"OK", 178, 7, 50, 16, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
@@ -231,17 +232,23 @@ TEST(Resources, StringIconVersionAndManifest) {
     EXPECT_EQ(images, (std::vector<std::pair<int, int>>{
                           {48, 4}, {48, 8}, {48, 24}, {32, 4}, {32, 8}, {32, 24}, {16, 4}, {16, 8}, {16, 24}}));
 
-    // Version 1.0.0.1.
+    // The project's version, in both the file and the product version.
     const std::string version = exe.Bytes(RT_VERSION, 1);
     ASSERT_FALSE(version.empty());
     VS_FIXEDFILEINFO info;
     const std::size_t fixed = version.find("\xBD\x04\xEF\xFE");  // the structure's signature
     ASSERT_NE(fixed, std::string::npos);
     std::memcpy(&info, version.data() + fixed, sizeof(info));
-    EXPECT_EQ(info.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(info.dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(info.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(info.dwProductVersionLS, 0x00000001u);
+    const DWORD high = QUORVANE_VERSION_MAJOR << 16 | QUORVANE_VERSION_MINOR;
+    const DWORD low = QUORVANE_VERSION_PATCH << 16 | QUORVANE_VERSION_TWEAK;
+    EXPECT_EQ(info.dwFileVersionMS, high);
+    EXPECT_EQ(info.dwFileVersionLS, low);
+    EXPECT_EQ(info.dwProductVersionMS, high);
+    EXPECT_EQ(info.dwProductVersionLS, low);
+    // and as text (UTF-16), as the file's properties show it.
+    const std::wstring text = Narrow2Wide(QUORVANE_VERSION);
+    EXPECT_NE(version.find(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t))),
+              std::string::npos);
 
     // The manifest: an assembly description with no dependencies.
     const std::string manifest = exe.Bytes(RT_MANIFEST, 1, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));

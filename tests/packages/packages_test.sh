@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# packages_test.sh DIST WINDOWS_TREE NATIVE_TREE: tries the packages that
+# scripts/package.sh left in DIST as a user would get them:
+# - the zip, unpacked into an empty folder: both programs 32-bit and standing
+#   alone; the end-to-end driver of WINDOWS_TREE works its Quorvane.exe through
+#   a conversion, and its tracks2plt.exe converts the sample to the bytes of
+#   the native build's (NATIVE_TREE);
+# - the installer, in a Wine prefix of its own: silent install, the shortcut,
+#   the uninstall entry, the installed program starts; the silent uninstall
+#   leaves nothing behind;
+# - the Debian package: lintian finds no error; unpacked, its tracks2plt says
+#   the version and converts the sample exactly; man renders its page.
+# Runs the Windows programs under Wine (DISPLAY set), where Wine runs 32-bit
+# programs. Prints one line a check; exits non-zero if any failed.
+set -uo pipefail
+dist=$(cd "$1" && pwd)
+windows_tree=$(cd "$2" && pwd)
+native_tree=$(cd "$3" && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+source "$repo/scripts/lib.sh"
+work=$QUORVANE_BUILD_ROOT/package-tests
+rm -rf "$work"
+mkdir -p "$work"
+
+header=$windows_tree/generated/quorvane_version.h
+version=$(sed -n 's/^#define QUORVANE_VERSION "\(.*\)"$/\1/p' "$header")
+zip_file=$dist/Quorvane-$version-win32.zip
+installer=$dist/Quorvane-$version-setup.exe
+deb=$(ls "$dist"/quorvane_"$version"-*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
+driver=$windows_tree/tests/e2e/quorvane_e2e_tests.exe
+sample=$repo/samples/tracks.bin
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: runs COMMAND, says how it went
+  local description=$1
+  shift
+  local started=$SECONDS
+  if "$@" >"$work/last.log" 2>&1; then
+    echo "ok: $description ($((SECONDS - started)) s)"
+  else
+    echo "FAIL: $description"
+    sed 's/^/    /' "$work/last.log" | tail -n 30
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+
+# The DLLs a program may import: those that come with Windows itself.
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|msvcrt)\.dll$'
+
+# pe32_standing_alone EXE: a 32-bit x86 program importing only system DLLs.
+pe32_standing_alone() {
+  local dump
+  dump=$(i686-w64-mingw32-objdump -p "$1") || return 1
+  grep -q 'file format pei-i386' <<<"$dump" || { echo "$1 is not PE32 i386"; return 1; }
+  local imports
+  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z')
+  echo "imports: $(echo $imports)"
+  [ -n "$imports" ] && ! grep -Ev "$system_dlls" <<<"$imports"
+}
+
+# converts_like_native RUN...: RUN (a tracks2plt) converts a copy of the sample
+# named tracks.bin in a folder of its own to the native build's bytes. The
+# names are relative, as the output's header holds the output's name.
+converts_like_native() {
+  local mine=$work/convert-mine reference=$work/convert-native
+  rm -rf "$mine" "$reference"
+  mkdir -p "$mine" "$reference"
+  cp "$sample" "$mine/tracks.bin"
+  cp "$sample" "$reference/tracks.bin"
+  (cd "$reference" && "$native_tree/cli/tracks2plt" tracks.bin) || return 1
+  (cd "$mine" && "$@" tracks.bin) || return 1
+  cmp "$reference/tracks_bin.plt" "$mine/tracks_bin.plt"
+}
+
+# says_version OUTPUT NAME: OUTPUT is the version line of NAME.
+says_version() {
+  [ "$(tr -d '\r' <<<"$1")" = "$2 (Quorvane) $version" ] || { echo "got: $1"; return 1; }
+}
+
+# drive EXE FOLDER TEST...: the end-to-end driver runs its TESTs, in folder
+# FOLDER, on the Quorvane.exe at the Windows path EXE; each must pass.
+drive() {
+  local exe=$1 folder=$2
+  shift 2
+  mkdir -p "$folder"
+  local output
+  output=$(cd "$folder" && QUORVANE_EXE=$exe "$repo/scripts/wine-run.sh" "$driver" \
+    --gtest_filter="$(IFS=:; echo "$*")" </dev/null 2>&1)
+  local status=$?
+  echo "$output"
+  for test in "$@"; do
+    grep -qF "[       OK ] $test " <<<"$output" || { echo "did not pass: $test"; return 1; }
+  done
+  return $status
+}
+
+windows_path() { echo "Z:$1" | tr / '\\'; }
+
+# --- The zip -------------------------------------------------------------
+unpacked=$work/zip
+mkdir "$unpacked"
+check "the zip unpacks into an empty folder" unzip -q "$zip_file" -d "$unpacked"
+check "the zip holds the two programs and the read-me" \
+  test "$(cd "$unpacked" && ls | paste -sd' ')" = "Quorvane.exe readme.txt tracks2plt.exe"
+# version_resource_says EXE: EXE's version resource holds the version as its
+# file and product version text (UTF-16).
+version_resource_says() {
+  [ "$(strings -n 1 -el "$1" | grep -cx "$version")" -ge 2 ]
+}
+for exe in Quorvane.exe tracks2plt.exe; do
+  check "$exe is PE32 i386 and imports only system DLLs" pe32_standing_alone "$unpacked/$exe"
+  check "$exe carries the version in its version resource" version_resource_says "$unpacked/$exe"
+done
+readme_for_notepad() {
+  local readme=$unpacked/readme.txt
+  [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "no byte order mark"; return 1; }
+  iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null || return 1
+  ! grep -n $'[^\r]$' "$readme" | head -n 3 | grep . || { echo "lines end without CR"; return 1; }
+  grep -q "Quorvane $version" "$readme" && grep -q 'Готово' "$readme"
+}
+check "the read-me is UTF-8 with a byte order mark, CR LF lines, of this version" readme_for_notepad
+
+wine_arch=win32
+check "tracks2plt.exe says the version" \
+  says_version "$("$repo/scripts/wine-run.sh" "$unpacked/tracks2plt.exe" --version)" tracks2plt
+check "tracks2plt.exe converts the sample to the native build's bytes" \
+  converts_like_native "$repo/scripts/wine-run.sh" "$unpacked/tracks2plt.exe"
+check "Quorvane.exe of the zip: its resources, and a conversion driven end to end" \
+  drive "$(windows_path "$unpacked/Quorvane.exe")" "$work/zip-driven" Resources.MainDialogTemplate \
+  Resources.AboutBoxTemplate Resources.StringIconVersionAndManifest Batch.GoesOnPastAFileThatCannotBeOpened
+
+# --- The installer -------------------------------------------------------
+# A prefix of its own, made afresh: it must end as it began.
+prefix_started=$SECONDS
+export QUORVANE_WINEPREFIX_DIR=$work/installer
+wine_arch=win32
+source "$repo/scripts/wine-env.sh"
+# No menu entries for the Linux desktop from the shortcut.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+drive_c=$WINEPREFIX/drive_c
+installed=$drive_c/Program\ Files/Quorvane
+shortcut=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Quorvane.lnk
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+# The prefix's files but the temporary ones, and whatever its registry says
+# of Quorvane: what an install and an uninstall may not change for good.
+prefix_state() {
+  wineserver -w
+  (cd "$drive_c" && find . -iname temp -prune -o -print | sort)
+  grep -i quorvane "$WINEPREFIX"/*.reg
+}
+prefix_state >"$work/prefix-before.txt"
+echo "    (a fresh Wine prefix for the installer: $((SECONDS - prefix_started)) s)"
+
+check "the installer installs silently" "$wine" "$installer" /S
+wineserver -w
+installs_files() {
+  for name in Quorvane.exe tracks2plt.exe readme.txt; do cmp "$unpacked/$name" "$installed/$name" || return 1; done
+  test -f "$installed/uninstall.exe"
+}
+check "both programs and the read-me are under Program Files, as in the zip" installs_files
+check "the Start menu has the shortcut" test -s "$shortcut"
+uninstall_entry() {
+  local entry
+  entry=$("$wine" reg query "$uninstall_key") || return 1
+  echo "$entry"
+  grep -q "DisplayVersion.*$version" <<<"$entry" && grep -q 'UninstallString.*uninstall.exe' <<<"$entry"
+}
+check "the list of installed programs has the entry, of this version" uninstall_entry
+check "the installed Quorvane.exe starts" \
+  drive 'C:\Program Files\Quorvane\Quorvane.exe' "$work/installed-driven" MainDialog.ShowsItsTextsAndCaption
+
+check "the uninstaller runs silently" "$wine" 'C:\Program Files\Quorvane\uninstall.exe' /S
+wineserver -w
+check "the uninstall leaves nothing behind" diff "$work/prefix-before.txt" <(prefix_state)
+wineserver -k
+
+# --- The Debian package --------------------------------------------------
+check "there is a Debian package of version $version" test -f "$deb"
+lintian_clean() {
+  lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges'
+  return "${PIPESTATUS[0]}"
+}
+if check "lintian reports no error on the Debian package" lintian_clean; then
+  echo "    lintian said: $(if [ -s "$work/last.log" ]; then cat "$work/last.log"; else echo nothing; fi)"
+fi
+debian_files() {
+  local list
+  list=$(dpkg-deb -c "$deb" | awk '{print $6}')
+  for path in ./usr/bin/tracks2plt ./usr/share/man/man1/tracks2plt.1.gz \
+    ./usr/share/doc/quorvane/copyright ./usr/share/doc/quorvane/changelog.Debian.gz; do
+    grep -qx "$path" <<<"$list" || { echo "missing: $path"; return 1; }
+  done
+}
+check "the package has the command, its manual page, copyright and changelog" debian_files
+check "the package unpacks" dpkg-deb -x "$deb" "$work/deb"
+check "its tracks2plt says the version" says_version "$("$work/deb/usr/bin/tracks2plt" --version)" tracks2plt
+check "its tracks2plt converts the sample to the native build's bytes" \
+  converts_like_native "$work/deb/usr/bin/tracks2plt"
+renders_manual() {
+  local page
+  page=$(MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/tracks2plt.1.gz" 2>&1) || return 1
+  grep -q '^NAME' <<<"$page" && grep -q 'tracks2plt - convert tracks.bin' <<<"$page" &&
+    grep -q -- '--output' <<<"$page" && grep -q "Quorvane $version" <<<"$page"
+}
+check "man renders its manual page" renders_manual
+
+if [ "$failures" -gt 0 ]; then
+  echo "packages: $failures checks failed"
+  exit 1
+fi
+echo "packages: every check passed"
