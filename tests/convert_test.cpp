@@ -113,7 +113,7 @@ TEST(ConvertTrackFile, NeverWritesOverItsOwnInput) {
     const CurrentDirectory here(folder.path());
     WriteFileBytes("tracks.bin", kThreePointsAndTail);
     MessageCapture capture;
-    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", PltTarget{"tracks.bin", "tracks.bin"}),
+    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks.bin", "tracks.bin"}),
               ConversionResult::cannotOpenOutput);
     EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenOutput});
     EXPECT_EQ(ReadFileText("tracks.bin"), std::string(kThreePointsAndTail.begin(), kThreePointsAndTail.end()));
@@ -186,7 +186,7 @@ TEST(ConvertTrackFile, AFullDiskThrowsWithTheFileName) {
     const std::string input = folder / "tracks.bin";
     WriteFileBytes(input, kThreePointsAndTail);
     try {
-        ConvertTrackFileTo(input.c_str(), PltTarget{"/dev/full", "/dev/full"});
+        ConvertTrackFileTo(input.c_str(), TrackTarget{"/dev/full", "/dev/full"});
         FAIL() << "no exception";
     } catch (const CFileException& error) {
         EXPECT_EQ(error.m_cause, CFileException::diskFull);
