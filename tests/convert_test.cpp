@@ -179,6 +179,14 @@ TEST(MakeOutputPath, ReplacesTheExtensionOfTheFileNameOnly) {
     for (const auto& c : kOutputPathCases) EXPECT_EQ(std::string(MakeOutputPath(c.input)), c.output);
 }
 
+// Another format's name follows the same rules, its extension in place of "plt".
+TEST(MakeOutputPath, GivesOtherFormatsTheirExtension) {
+    for (const auto& c : kOutputPathCases) {
+        const std::string plt = c.output;
+        EXPECT_EQ(std::string(MakeOutputPath(c.input, "geojson")), plt.substr(0, plt.size() - 3) + "geojson");
+    }
+}
+
 #ifndef _WIN32
 // /dev/full accepts the open and fails every write with ENOSPC.
 TEST(ConvertTrackFile, AFullDiskThrowsWithTheFileName) {
