@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev valgrind gpsbabel hyperfine locales
   e2fsprogs util-linux
+  gdal-bin libxml2-utils jq
 )
 
 missing=()
