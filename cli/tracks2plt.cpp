@@ -1,7 +1,8 @@
 // tracks2plt: converts tracks.bin files into OziExplorer PLT files from the
-// command line, exactly as the Windows program does.
-#include <cstdio>
+// command line, exactly as the Windows program does, or into GPX, KML or
+// GeoJSON from the same decoding.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

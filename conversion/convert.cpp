@@ -17,6 +17,11 @@ namespace {
 // The input is read this many records at a time.
 constexpr std::size_t kRecordsPerBlock = 8192;
 
+// Text is written once at least this much has gathered (and at the end): a
+// piece this large goes to the file in one system call, without being copied
+// through the stream's buffer (CStdioFile::WriteRaw).
+constexpr std::size_t kTextPerWrite = 256 * 1024;
+
 // Reads until buffer is full or the file ends; fewer bytes only at the end.
 std::size_t ReadBlock(CFile& input, unsigned char* buffer, std::size_t size) {
     std::size_t filled = 0;
@@ -63,7 +68,7 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
 
     constexpr std::size_t kBlockBytes = kRecordsPerBlock * kTrackRecordSize;
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockBytes]);
-    const std::unique_ptr<char[]> text(new char[writer->TextCapacity(kRecordsPerBlock)]);
+    const std::unique_ptr<char[]> text(new char[kTextPerWrite + writer->TextCapacity(kRecordsPerBlock)]);
 
     input.Seek(0, CFile::begin);
     std::size_t filled = ReadBlock(input, block.get(), kBlockBytes);
@@ -83,10 +88,14 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     writer->WriteTrackStart(output);
 
     std::size_t start = headerBytes;
+    char* end = text.get();
     for (;;) {
         const std::size_t records = (filled - start) / kTrackRecordSize;
-        const char* end = writer->FormatRecords(block.get() + start, records, text.get());
-        output.WriteRaw(text.get(), static_cast<std::size_t>(end - text.get()));
+        end = writer->FormatRecords(block.get() + start, records, end);
+        if (static_cast<std::size_t>(end - text.get()) >= kTextPerWrite) {
+            output.WriteRaw(text.get(), static_cast<std::size_t>(end - text.get()));
+            end = text.get();
+        }
         const std::size_t consumed = start + records * kTrackRecordSize;
         // A block is short only at the end of the file. What is left then is a
         // piece shorter than a record: no point was recorded there.
@@ -97,6 +106,7 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
         start = 0;
         if (filled == carried) break;
     }
+    output.WriteRaw(text.get(), static_cast<std::size_t>(end - text.get()));
     writer->WriteEnd(output);
     input.Close();
     output.Close();

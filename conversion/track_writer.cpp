@@ -80,20 +80,21 @@ public:
     std::size_t TextCapacity(std::size_t count) const override { return count * Format::kMaxPosition + 256; }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
-        return FormatPassingPoints(bytes, count, text, [this](const TrackPoint& point, char* out) {
-            if (point.latitude > kMaxLatitude) {
-                ++m_pointsLeftOut;
-                return out;
-            }
-            if (m_points == kTwoOrMore) return Format::NextPosition(point, out);
-            if (m_points++ == 0) {
-                m_first = point;
-                return out;
-            }
-            out = geo_formats::Put(out, Format::kLineStart);
-            out = Format::FirstPosition(m_first, out);
-            return Format::NextPosition(point, out);
-        });
+        std::uint64_t leftOut = 0;
+        // Until the line has started, each point may change the geometry.
+        std::size_t taken = 0;
+        for (; taken < count && m_points < kTwoOrMore; ++taken) {
+            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text,
+                                       [this, &leftOut](const TrackPoint& point, char* out) {
+                                           return IsPosition(point, leftOut) ? Take(point, out) : out;
+                                       });
+        }
+        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text,
+                                   [&leftOut](const TrackPoint& point, char* out) {
+                                       return IsPosition(point, leftOut) ? Format::NextPosition(point, out) : out;
+                                   });
+        m_pointsLeftOut += leftOut;
+        return text;
     }
 
     void WriteEnd(CStdioFile& out) override {
@@ -114,13 +115,31 @@ public:
     }
 
 private:
-    // Latitudes beyond a pole are no position in these formats.
-    static constexpr double kMaxLatitude = 90.0;
     static constexpr int kTwoOrMore = 2;
+
+    // Latitudes beyond a pole are no position in these formats: such a point
+    // is counted in leftOut instead.
+    static bool IsPosition(const TrackPoint& point, std::uint64_t& leftOut) {
+        if (point.latitude <= 90.0) return true;
+        ++leftOut;
+        return false;
+    }
+
+    // A point while fewer than two are taken: the first waits, the second
+    // starts the line with both.
+    char* Take(const TrackPoint& point, char* out) {
+        if (m_points++ == 0) {
+            m_first = point;
+            return out;
+        }
+        out = geo_formats::Put(out, Format::kLineStart);
+        out = Format::FirstPosition(m_first, out);
+        return Format::NextPosition(point, out);
+    }
 
     CString m_name;
     bool m_trackStarted = false;
-    int m_points = 0;  // the points written so far: 0, 1 or kTwoOrMore
+    int m_points = 0;  // the points taken so far: 0, 1 (waiting in m_first) or kTwoOrMore
     TrackPoint m_first{};
 };
 
