@@ -5,7 +5,8 @@
 //
 // The header record says tracks are present; each point record holds two
 // random 32-bit codes (bit 31 included) from a fixed seed, so every run makes
-// the same files. A point the converter would drop (a zero coordinate) is
+// the same files. Bit 30 of the latitude code is clear: latitudes stay below
+// 90 degrees, so that GPX, KML and GeoJSON hold every point the PLT holds. A point the converter would drop (a zero coordinate) is
 // left out of the GPX, which then holds exactly the points a PLT gets.
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     std::size_t used = kTrackRecordSize;
     for (unsigned long long i = 0; i < points; ++i) {
         const std::uint64_t random = NextRandom();
-        const TrackRecord record{static_cast<std::uint32_t>(random), static_cast<std::uint32_t>(random >> 32)};
+        const TrackRecord record{static_cast<std::uint32_t>(random),
+                                 static_cast<std::uint32_t>(random >> 32) & ~std::uint32_t{0x40000000}};
         PutWord(&chunk[used], record.word0);
         PutWord(&chunk[used + 4], record.word1);
         used += kTrackRecordSize;

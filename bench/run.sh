@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The conversion benchmark: builds tracks2plt, a plain reference converter and
 # the helpers in Release, makes random inputs from a fixed seed, and prints one
-# table comparing tracks2plt with the reference (one read per record, printf)
-# and with GPSBabel (GPX to OziExplorer PLT), plus the Windows build's speed
-# under Wine (its x64 twin).
+# table comparing tracks2plt (PLT, and --format gpx, kml and geojson) with the
+# reference (one read per record, printf) and with GPSBabel (GPX to
+# OziExplorer PLT, and GPX to GPX), plus the Windows build's speed under Wine
+# (its x64 twin).
 #
 #   bash bench/run.sh
 #
-# BENCH_POINTS (5000000) points are timed, BENCH_ROUNDS (7) times for
-# tracks2plt and BENCH_PEER_ROUNDS (3) times for the much slower others, every
+# BENCH_POINTS (5000000) points are timed, BENCH_ROUNDS (7) times for each
+# format of tracks2plt and BENCH_PEER_ROUNDS (3) times for the much slower others, every
 # run right after a raw write of the same number of bytes
 # (head -c N /dev/zero > FILE) in the same folder; the table gives medians.
 # Instructions are counted by callgrind over a whole run on BENCH_CALLGRIND_POINTS
@@ -52,30 +53,47 @@ echo "bench: making inputs" >&2
 "$build/native/make_tracks" "$callgrind_points" small.bin small.gpx
 
 # command_for TOOL INPUT: sets command to the tool's command line converting
-# INPUT.bin (or INPUT.gpx) into out.plt.
+# INPUT.bin (or INPUT.gpx) into out.plt (whatever its format).
 command_for() {
   case $1 in
     tracks2plt) command=("$tracks2plt" -o out.plt "$2.bin") ;;
+    tracks2plt-*) command=("$tracks2plt" --format "${1#tracks2plt-}" -o out.plt "$2.bin") ;;
     reference) command=("$reference" "$2.bin" out.plt) ;;
     gpsbabel) command=(gpsbabel -i gpx -f "$2.gpx" -o ozi -F out.plt) ;;
+    gpsbabel-gpx) command=(gpsbabel -i gpx -f "$2.gpx" -o gpx -F out.plt) ;;
   esac
 }
 run_tool() {
   command_for "$@"
   "${command[@]}"
 }
-tools=(tracks2plt reference gpsbabel)
+tools=(tracks2plt tracks2plt-gpx tracks2plt-kml tracks2plt-geojson reference gpsbabel gpsbabel-gpx)
+is_ours() { [[ $1 == tracks2plt* ]]; }
+
+# points_in TOOL FILE: the points of the tool's output FILE.
+points_in() {
+  case $1 in
+    tracks2plt-gpx | gpsbabel-gpx) grep -c '<trkpt' "$2" ;;
+    tracks2plt-kml | tracks2plt-geojson) grep -c '^\[\?[0-9]' "$2" ;;
+    *) echo $(($(wc -l <"$2") - 6)) ;;
+  esac
+}
 
 # A first, untimed run of each: the bytes it writes (for its raw-write
-# baseline), and the reference's output must be tracks2plt's.
+# baseline); the reference's output must be tracks2plt's, and every output
+# must hold every point.
 declare -A bytes
 for tool in "${tools[@]}"; do
   run_tool "$tool" tracks
   bytes[$tool]=$(stat -c %s out.plt)
   case $tool in
-    tracks2plt) written=$(($(wc -l <out.plt) - 6)) && mv out.plt tracks2plt.plt ;;
+    tracks2plt) written=$(points_in "$tool" out.plt) && mv out.plt tracks2plt.plt ;;
     reference) cmp -s out.plt tracks2plt.plt || { echo "bench: tracks2plt and the reference differ" >&2; exit 1; } ;;
   esac
+  if [ -e out.plt ] && [ "$(points_in "$tool" out.plt)" != "$written" ]; then
+    echo "bench: $tool writes $(points_in "$tool" out.plt) points, not $written" >&2
+    exit 1
+  fi
   rm -f out.plt
 done
 rm -f tracks2plt.plt
@@ -87,7 +105,7 @@ declare -A tool_times raw_times ratios peak
 for round in $(seq "$((rounds > peer_rounds ? rounds : peer_rounds))"); do
   for tool in "${tools[@]}"; do
     tool_rounds=$peer_rounds
-    [ "$tool" != tracks2plt ] || tool_rounds=$rounds
+    ! is_ours "$tool" || tool_rounds=$rounds
     [ "$round" -le "$tool_rounds" ] || continue
     rm -f raw.bin out.plt
     read -r raw_seconds _ < <("$runstat" --stdout raw.bin head -c "${bytes[$tool]}" /dev/zero)
@@ -109,8 +127,7 @@ for tool in "${tools[@]}"; do
   command_for "$tool" small
   refs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${command[@]}" 2>&1 >/dev/null |
     sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ s += $1 } END { print s }')
-  small_lines=$(wc -l <out.plt)
-  instructions[$tool]=$(awk -v r="$refs" -v n="$((small_lines - 6))" 'BEGIN { printf "%.0f", r / n }')
+  instructions[$tool]=$(awk -v r="$refs" -v n="$(points_in "$tool" out.plt)" 'BEGIN { printf "%.0f", r / n }')
   rm -f out.plt
 done
 
@@ -163,13 +180,17 @@ row() {  # NAME TOOL
 cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
 
 echo
-echo "$written points of random codes (fixed seed), $(nproc) cores ($cpu); medians of $rounds runs of tracks2plt, $peer_rounds of the others:"
+echo "$written points of random codes (fixed seed), $(nproc) cores ($cpu); medians of $rounds runs of each tracks2plt format, $peer_rounds of the others:"
 echo
 echo "| converter | points/s | instructions/point | time / raw write of its output | peak memory |"
 echo "|---|---:|---:|---:|---:|"
 row "tracks2plt" tracks2plt
+row "tracks2plt --format gpx" tracks2plt-gpx
+row "tracks2plt --format kml" tracks2plt-kml
+row "tracks2plt --format geojson" tracks2plt-geojson
 row "reference: a read per record, printf" reference
 row "GPSBabel ${gpsbabel_version:-} (GPX to ozi)" gpsbabel
+row "GPSBabel ${gpsbabel_version:-} (GPX to GPX)" gpsbabel-gpx
 awk -v n="$written" -v t="$wine_median" -v s="$wine_startup" 'BEGIN {
   printf "| tracks2plt.exe, x64 twin under Wine | %.2f M (%.2f M after start-up) | | (%.3f s, %.3f s of it start-up) | |\n",
     n / t / 1e6, n / (t - s) / 1e6, t, s }'
@@ -177,5 +198,5 @@ echo
 awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v rss="$big_rss" 'BEGIN {
   printf "Instructions: callgrind, a whole run over %d points. Time / raw write: the median over the runs of\n", cg
   printf "the time of each run over that of head -c N /dev/zero > FILE just before it, N being the bytes the\n"
-  printf "converter writes (tracks2plt: %.0f). Peak memory: the largest resident set of the timed runs;\n", n
+  printf "converter writes (tracks2plt: %.0f as PLT). Peak memory: the largest resident set of the timed runs;\n", n
   printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "conversion/plt_writer.h"
 #include "conversion/track_record.h"
 #include "framework/cfile.h"
 #include "framework/message_box.h"
@@ -18,6 +17,11 @@ namespace {
 // The input is read this many records at a time.
 constexpr std::size_t kRecordsPerBlock = 8192;
 
+// Text is written once at least this much has gathered (and at the end): a
+// piece this large goes to the file in one system call, without being copied
+// through the stream's buffer (CStdioFile::WriteRaw).
+constexpr std::size_t kTextPerWrite = 256 * 1024;
+
 // Reads until buffer is full or the file ends; fewer bytes only at the end.
 std::size_t ReadBlock(CFile& input, unsigned char* buffer, std::size_t size) {
     std::size_t filled = 0;
@@ -29,41 +33,23 @@ std::size_t ReadBlock(CFile& input, unsigned char* buffer, std::size_t size) {
     return filled;
 }
 
-// The most text one record gives: its line with CR LF in place of "\n".
-constexpr std::size_t kMaxStoredLine = kMaxPltPointLine + 1;
-
-// Formats the count records at bytes that pass the point filter into text
-// (room for kMaxStoredLine bytes per record) as the file stores them, and
-// writes them with one WriteRaw.
-void WritePoints(CStdioFile& output, const unsigned char* bytes, std::size_t count, char* text) {
-    char* end = text;
-    for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
-        const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(bytes));
-        if (!PassesPointFilter(point)) continue;
-        end = FormatPltPoint(point, end);
-        // The text stream would store the line's "\n" as CR LF; WriteRaw
-        // stores bytes untranslated, so the CR LF is written here.
-        end[-1] = '\r';
-        *end++ = '\n';
-    }
-    output.WriteRaw(text, static_cast<std::size_t>(end - text));
-}
-
 }  // namespace
 
-CString MakeOutputPath(const CString& inputPath) {
+CString MakeOutputPath(const CString& inputPath, const char* extension) {
     const int folderEnd = std::max(inputPath.ReverseFind('\\'), inputPath.ReverseFind('/'));
     const int dot = inputPath.ReverseFind('.');
     const CString stem = dot > folderEnd ? inputPath.Left(dot) : inputPath;
-    return stem + "_bin.plt";
+    return stem + "_bin." + extension;
 }
 
 void ConvertTrackFile(CString inputPath) {
     const CString outputPath = MakeOutputPath(inputPath);
-    ConvertTrackFileTo(inputPath, PltTarget{outputPath, outputPath});
+    ConvertTrackFileTo(inputPath, TrackTarget{outputPath, outputPath});
 }
 
-ConversionResult ConvertTrackFileTo(const CString& inputPath, const PltTarget& target) {
+ConversionResult ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target,
+                                    std::uint64_t* pointsLeftOut) {
+    if (pointsLeftOut) *pointsLeftOut = 0;
     CFile input;
     if (!input.Open(inputPath, CFile::modeRead | CFile::shareDenyWrite)) {
         AfxMessageBox(kMessageCannotOpenInput);
@@ -77,11 +63,12 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const PltTarget& t
         AfxMessageBox(kMessageCannotOpenOutput);
         return ConversionResult::cannotOpenOutput;
     }
-    WritePltHeader(output, target.description);
+    const std::unique_ptr<TrackWriter> writer = MakeTrackWriter(target.format);
+    writer->WriteStart(output, target.description);
 
     constexpr std::size_t kBlockBytes = kRecordsPerBlock * kTrackRecordSize;
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockBytes]);
-    const std::unique_ptr<char[]> text(new char[kRecordsPerBlock * kMaxStoredLine]);
+    const std::unique_ptr<char[]> text(new char[kTextPerWrite + writer->TextCapacity(kRecordsPerBlock)]);
 
     input.Seek(0, CFile::begin);
     std::size_t filled = ReadBlock(input, block.get(), kBlockBytes);
@@ -93,15 +80,22 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const PltTarget& t
     std::memcpy(header, block.get(), headerBytes);
     if (!HasTracks(ReadTrackRecord(header))) {
         AfxMessageBox(kMessageNoTracks);
+        writer->WriteEnd(output);
         input.Close();
         output.Close();
         return ConversionResult::noTracks;
     }
+    writer->WriteTrackStart(output);
 
     std::size_t start = headerBytes;
+    char* end = text.get();
     for (;;) {
         const std::size_t records = (filled - start) / kTrackRecordSize;
-        WritePoints(output, block.get() + start, records, text.get());
+        end = writer->FormatRecords(block.get() + start, records, end);
+        if (static_cast<std::size_t>(end - text.get()) >= kTextPerWrite) {
+            output.WriteRaw(text.get(), static_cast<std::size_t>(end - text.get()));
+            end = text.get();
+        }
         const std::size_t consumed = start + records * kTrackRecordSize;
         // A block is short only at the end of the file. What is left then is a
         // piece shorter than a record: no point was recorded there.
@@ -112,7 +106,10 @@ ConversionResult ConvertTrackFileTo(const CString& inputPath, const PltTarget& t
         start = 0;
         if (filled == carried) break;
     }
+    output.WriteRaw(text.get(), static_cast<std::size_t>(end - text.get()));
+    writer->WriteEnd(output);
     input.Close();
     output.Close();
+    if (pointsLeftOut) *pointsLeftOut = writer->PointsLeftOut();
     return ConversionResult::converted;
 }

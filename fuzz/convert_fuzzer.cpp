@@ -11,6 +11,13 @@
 //   - a header word 0 of zero gives the no-tracks message and the header alone,
 //     any other gives no message;
 //   - the second conversion writes the same bytes, and the input is unchanged.
+// Then it converts the input into GPX, KML and GeoJSON, the track named by
+// the input's first bytes (up to a NUL), and checks that each document is
+// exactly the format's text around the same points, less those with a
+// latitude above 90 (counted), in the geometry their number calls for; and
+// that the name between is well-formed XML character data or a JSON string
+// that reads back as the given bytes, each byte that starts no UTF-8
+// character (and for XML each character XML forbids) read as U+FFFD.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +47,7 @@ struct Scratch {
     std::string folder;
     std::string input;
     std::string output;
+    std::string other;  // the GPX, KML and GeoJSON output
 };
 
 Scratch* g_scratch = nullptr;
@@ -48,6 +56,7 @@ void RemoveScratch() {
     if (!g_scratch) return;
     std::remove(g_scratch->input.c_str());
     std::remove(g_scratch->output.c_str());
+    std::remove(g_scratch->other.c_str());
     rmdir(g_scratch->folder.c_str());
 }
 
@@ -56,7 +65,7 @@ const Scratch& TheScratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convert-fuzzer-XXXXXX";
         CHECK(mkdtemp(&pattern[0]) != nullptr, pattern);
-        g_scratch = new Scratch{pattern, pattern + "/tracks.bin", pattern + "/tracks_bin.plt"};
+        g_scratch = new Scratch{pattern, pattern + "/tracks.bin", pattern + "/tracks_bin.plt", pattern + "/other"};
         std::atexit(RemoveScratch);
     }
     return *g_scratch;
@@ -146,6 +155,260 @@ void CheckShape(const std::string& output, const std::string& header) {
     }
 }
 
+// The points the other formats hold: those of the PLT, less the latitudes
+// above 90, which are counted in leftOut.
+struct GeoPoint {
+    double latitude;
+    double longitude;
+};
+std::vector<GeoPoint> GeoPoints(const std::uint8_t* data, std::size_t size, std::uint64_t& leftOut) {
+    std::vector<GeoPoint> points;
+    leftOut = 0;
+    for (std::size_t at = 8; at + 8 <= size; at += 8) {
+        const double longitude = Degrees(Word(data + at));
+        const double latitude = Degrees(Word(data + at + 4));
+        if (latitude == 0.0 || longitude == 0.0) continue;
+        if (latitude > 90.0) {
+            ++leftOut;
+        } else {
+            points.push_back({latitude, longitude});
+        }
+    }
+    return points;
+}
+
+std::string Printed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// "lon,lat" as KML and GeoJSON write a position.
+std::string LonLat(const GeoPoint& point) { return Printed(point.longitude) + "," + Printed(point.latitude); }
+
+// A document: the text before the track's name and the text after it (the
+// whole document in before when the file holds no tracks).
+struct Document {
+    std::string before;
+    std::string after;
+};
+
+Document ExpectedDocument(TrackFormat format, bool hasTracks, const std::vector<GeoPoint>& points) {
+    const std::size_t count = points.size();
+    std::string start, nameStart, nameEnd, geometry, trackEnd, end;
+    switch (format) {
+    case TrackFormat::gpx:
+        start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<gpx version=\"1.1\" creator=\"Quorvane tracks2plt\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+        nameStart = "<trk>\n<name>";
+        nameEnd = "</name>\n";
+        if (count > 0) {
+            geometry = "<trkseg>\n";
+            for (const GeoPoint& point : points) {
+                // GPX longitudes are below 180: 180 is written as -180.
+                const std::string longitude = Printed(point.longitude);
+                geometry += "<trkpt lat=\"" + Printed(point.latitude) + "\" lon=\"" +
+                            (longitude == "180.000000" ? "-180.000000" : longitude) + "\"/>\n";
+            }
+            geometry += "</trkseg>\n";
+        }
+        trackEnd = "</trk>\n";
+        end = "</gpx>\n";
+        break;
+    case TrackFormat::kml:
+        start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+        nameStart = "<Placemark>\n<name>";
+        nameEnd = "</name>\n";
+        if (count == 1) geometry = "<Point>\n<coordinates>" + LonLat(points[0]) + "</coordinates>\n</Point>\n";
+        if (count > 1) {
+            geometry = "<LineString>\n<coordinates>\n";
+            for (const GeoPoint& point : points) geometry += LonLat(point) + "\n";
+            geometry += "</coordinates>\n</LineString>\n";
+        }
+        trackEnd = "</Placemark>\n";
+        end = "</Document>\n</kml>\n";
+        break;
+    default:
+        start = "{\"type\":\"FeatureCollection\",\"features\":[";
+        nameStart = "\n{\"type\":\"Feature\",\"properties\":{\"name\":\"";
+        nameEnd = "\"},\"geometry\":";
+        geometry = "null";
+        if (count == 1) geometry = "{\"type\":\"Point\",\"coordinates\":[" + LonLat(points[0]) + "]}";
+        if (count > 1) {
+            geometry = "{\"type\":\"LineString\",\"coordinates\":[";
+            for (std::size_t i = 0; i < count; ++i) geometry += (i ? ",\n[" : "\n[") + LonLat(points[i]) + "]";
+            geometry += "\n]}";
+        }
+        trackEnd = "}";
+        end = "\n]}\n";
+        break;
+    }
+    if (!hasTracks) return Document{start + end, std::string()};
+    return Document{start + nameStart, nameEnd + geometry + trackEnd + end};
+}
+
+// The code point of the well-formed UTF-8 character at text[at], its length
+// in length; -1 when none starts there. Decodes first, then rejects
+// overlong forms, surrogates and values beyond U+10FFFF by value.
+long DecodeUtf8(const std::string& text, std::size_t at, std::size_t& length) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    long value;
+    long minimum;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return -1;
+    }
+    if (at + length > text.size()) return -1;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return -1;
+        value = value << 6 | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    return value;
+}
+
+void AppendUtf8(std::string& out, long value) {
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | value >> 6);
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+        out += static_cast<char>(0xE0 | value >> 12);
+        out += static_cast<char>(0x80 | (value >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | value >> 18);
+        out += static_cast<char>(0x80 | (value >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (value >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+bool IsXmlChar(long c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           c >= 0x10000;
+}
+
+// name as the readers must read it back: each byte that starts no UTF-8
+// character, and for XML each character XML forbids, as U+FFFD.
+std::string CleanName(const std::string& name, bool xml) {
+    std::string clean;
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t length = 1;
+        const long c = DecodeUtf8(name, at, length);
+        if (c < 0 || (xml && !IsXmlChar(c))) {
+            AppendUtf8(clean, 0xFFFD);
+            at += c < 0 ? 1 : length;
+        } else {
+            clean.append(name, at, length);
+            at += length;
+        }
+    }
+    return clean;
+}
+
+// Reads XML character data in element content, checking it as a parser
+// would: UTF-8 of XML characters, no "<", only the five entities and
+// character references. Returns the text it stands for.
+std::string ReadXmlText(const std::string& text) {
+    std::string read;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        const long c = DecodeUtf8(text, at, length);
+        CHECK(c >= 0 && IsXmlChar(c) && c != '<', text);
+        if (c != '&') {
+            read.append(text, at, length);
+            at += length;
+            continue;
+        }
+        const std::size_t semicolon = text.find(';', at);
+        CHECK(semicolon != std::string::npos, text);
+        const std::string entity = text.substr(at + 1, semicolon - at - 1);
+        static const char* const kNames[][2] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
+                                                {"#9", "\t"}, {"#10", "\n"}, {"#13", "\r"}};
+        bool known = false;
+        for (const auto& pair : kNames) {
+            if (entity == pair[0]) read += pair[1], known = true;
+        }
+        CHECK(known, text);
+        at = semicolon + 1;
+    }
+    return read;
+}
+
+// Reads the inside of a JSON string (RFC 8259), checking it as a parser would.
+std::string ReadJsonString(const std::string& text) {
+    std::string read;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        const long c = DecodeUtf8(text, at, length);
+        CHECK(c >= 0x20 && c != '"', text);
+        if (c != '\\') {
+            read.append(text, at, length);
+            at += length;
+            continue;
+        }
+        CHECK(at + 1 < text.size(), text);
+        const char escape = text[at + 1];
+        const char* simple = std::strchr("\"\\/bfnrt", escape);
+        if (escape != '\0' && simple) {
+            read += "\"\\/\b\f\n\r\t"[simple - "\"\\/bfnrt"];
+            at += 2;
+            continue;
+        }
+        CHECK(escape == 'u' && at + 6 <= text.size(), text);
+        const long value = std::strtol(text.substr(at + 2, 4).c_str(), nullptr, 16);
+        CHECK(value < 0xD800 || value > 0xDFFF, text);  // no surrogate pairs are written
+        AppendUtf8(read, value);
+        at += 6;
+    }
+    return read;
+}
+
+// Converts the input into each other format and checks the document.
+void CheckOtherFormats(const std::uint8_t* data, std::size_t size, bool hasTracks) {
+    const Scratch& scratch = TheScratch();
+    const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size < 32 ? size : 32));
+    std::uint64_t expectedLeftOut = 0;
+    const std::vector<GeoPoint> points = GeoPoints(data, size, expectedLeftOut);
+    for (const TrackFormat format : {TrackFormat::gpx, TrackFormat::kml, TrackFormat::geojson}) {
+        std::remove(scratch.other.c_str());
+        std::uint64_t leftOut = 0;
+        const ConversionResult result = ConvertTrackFileTo(
+            scratch.input.c_str(), TrackTarget{scratch.other.c_str(), name.c_str(), false, format}, &leftOut);
+        CHECK(result == (hasTracks ? ConversionResult::converted : ConversionResult::noTracks));
+        const std::string written = ReadWhole(scratch.other);
+        const Document expected = ExpectedDocument(format, hasTracks, points);
+        if (!hasTracks) {
+            CHECK(written == expected.before, FirstDifference(written, expected.before));
+            continue;
+        }
+        CHECK(leftOut == expectedLeftOut, TrackFormatName(format));
+        CHECK(written.size() >= expected.before.size() + expected.after.size(), written);
+        CHECK(written.compare(0, expected.before.size(), expected.before) == 0,
+              FirstDifference(written, expected.before));
+        const std::size_t nameEnd = written.size() - expected.after.size();
+        CHECK(written.compare(nameEnd, std::string::npos, expected.after) == 0,
+              FirstDifference(written.substr(nameEnd), expected.after));
+        const std::string writtenName = written.substr(expected.before.size(), nameEnd - expected.before.size());
+        if (format == TrackFormat::geojson) {
+            CHECK(ReadJsonString(writtenName) == CleanName(name, false), writtenName);
+        } else {
+            CHECK(ReadXmlText(writtenName) == CleanName(name, true), writtenName);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -178,6 +441,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(first == headerOnly);
     }
     CHECK(second == first);
+
+    SetMessagePresenter([](const char*) {});
+    CheckOtherFormats(data, size, hasTracks);
+    SetMessagePresenter(previous);
+
     const std::string input = ReadWhole(scratch.input);
     CHECK(input.size() == size && std::memcmp(input.data(), data, size) == 0);
     return 0;

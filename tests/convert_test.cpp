@@ -113,7 +113,7 @@ TEST(ConvertTrackFile, NeverWritesOverItsOwnInput) {
     const CurrentDirectory here(folder.path());
     WriteFileBytes("tracks.bin", kThreePointsAndTail);
     MessageCapture capture;
-    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", PltTarget{"tracks.bin", "tracks.bin"}),
+    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks.bin", "tracks.bin"}),
               ConversionResult::cannotOpenOutput);
     EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenOutput});
     EXPECT_EQ(ReadFileText("tracks.bin"), std::string(kThreePointsAndTail.begin(), kThreePointsAndTail.end()));
@@ -179,6 +179,14 @@ TEST(MakeOutputPath, ReplacesTheExtensionOfTheFileNameOnly) {
     for (const auto& c : kOutputPathCases) EXPECT_EQ(std::string(MakeOutputPath(c.input)), c.output);
 }
 
+// Another format's name follows the same rules, its extension in place of "plt".
+TEST(MakeOutputPath, GivesOtherFormatsTheirExtension) {
+    for (const auto& c : kOutputPathCases) {
+        const std::string plt = c.output;
+        EXPECT_EQ(std::string(MakeOutputPath(c.input, "geojson")), plt.substr(0, plt.size() - 3) + "geojson");
+    }
+}
+
 #ifndef _WIN32
 // /dev/full accepts the open and fails every write with ENOSPC.
 TEST(ConvertTrackFile, AFullDiskThrowsWithTheFileName) {
@@ -186,7 +194,7 @@ TEST(ConvertTrackFile, AFullDiskThrowsWithTheFileName) {
     const std::string input = folder / "tracks.bin";
     WriteFileBytes(input, kThreePointsAndTail);
     try {
-        ConvertTrackFileTo(input.c_str(), PltTarget{"/dev/full", "/dev/full"});
+        ConvertTrackFileTo(input.c_str(), TrackTarget{"/dev/full", "/dev/full"});
         FAIL() << "no exception";
     } catch (const CFileException& error) {
         EXPECT_EQ(error.m_cause, CFileException::diskFull);

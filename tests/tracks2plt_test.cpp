@@ -18,6 +18,12 @@ const Bytes kOnePoint = {
     0x49, 0x34, 0xA5, 0x27,                          // latitude code  -> 55.751244
 };
 const Bytes kNoTracks = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes kTwoBeyondThePole = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+    0x94, 0x39, 0xC0, 0x1A, 0x00, 0x00, 0x00, 0x40,  // latitude code 2^30 -> 90.00000002
+    0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // 55.751244, 37.618423
+    0x94, 0x39, 0xC0, 0x1A, 0xFF, 0xFF, 0xFF, 0x7F,  // latitude code 2^31 - 1 -> 180.000000
+};
 
 constexpr char kPointLine[] = "55.751244,37.618423,0,  ,0.0000000, ,\r\n";
 
@@ -91,6 +97,69 @@ TEST_F(Tracks2pltCommand, UsageErrorsExitTwo) {
         EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
     }
     EXPECT_FALSE(fs::exists("a_bin.plt"));
+}
+
+TEST_F(Tracks2pltCommand, FormatOptionWritesBesideTheInputWithTheFormatsExtension) {
+    WriteFileBytes("a.bin", kOnePoint);
+    for (const char* arguments : {"-f gpx a.bin", "-fgpx a.bin", "--format gpx a.bin", "--format=gpx a.bin"}) {
+        const CommandResult run = Tracks2plt(arguments);
+        EXPECT_EQ(run.status, 0) << arguments;
+        EXPECT_EQ(run.err, "") << arguments;
+        EXPECT_NE(ReadFileText("a_bin.gpx").find("<name>a.bin</name>\n<trkseg>\n<trkpt lat=\"55.751244\" lon=\"37.618423\"/>"),
+                  std::string::npos)
+            << arguments;
+        fs::remove("a_bin.gpx");
+    }
+    EXPECT_FALSE(fs::exists("a_bin.plt"));
+
+    ASSERT_EQ(Tracks2plt("-f plt a.bin").status, 0);
+    const std::string plt = ReadFileText("a_bin.plt");
+    ASSERT_EQ(Tracks2plt("a.bin").status, 0);
+    EXPECT_EQ(ReadFileText("a_bin.plt"), plt);
+
+    ASSERT_EQ(Tracks2plt("-f kml -o elsewhere.kml a.bin").status, 0);
+    EXPECT_FALSE(fs::exists("a_bin.kml"));
+    const CommandResult toStdout = Tracks2plt("--format geojson -o - a.bin");
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_FALSE(fs::exists("a_bin.geojson"));
+    ASSERT_EQ(Tracks2plt("-f geojson a.bin").status, 0);
+    EXPECT_EQ(toStdout.out, ReadFileText("a_bin.geojson"));  // same bytes, same name
+    EXPECT_NE(ReadFileText("elsewhere.kml").find("<name>a.bin</name>"), std::string::npos);
+}
+
+// Problems are the PLT's, file by file; points beyond a pole are counted in
+// a line of their own, which does not change the exit status.
+TEST_F(Tracks2pltCommand, FormatsReportProblemsAndPointsLeftOutPerFile) {
+    WriteFileBytes("pole.bin", kTwoBeyondThePole);
+    WriteFileBytes("d.bin", kNoTracks);
+    const CommandResult alone = Tracks2plt("-f kml pole.bin");
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.err, "pole.bin: 2 points with latitude above 90 degrees left out\n");
+
+    const CommandResult batch = Tracks2plt("-f geojson pole.bin b.bin d.bin");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err,
+              "pole.bin: 2 points with latitude above 90 degrees left out\n"
+              "b.bin: Не могу открыть файл для чтения\n"
+              "d.bin: Треков в файле не содержится\n");
+    EXPECT_EQ(ReadFileText("d_bin.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
+    EXPECT_FALSE(fs::exists("b_bin.geojson"));
+
+    // PLT writes every point as it always has.
+    const CommandResult plt = Tracks2plt("pole.bin");
+    EXPECT_EQ(plt.status, 0);
+    EXPECT_EQ(plt.err, "");
+}
+
+TEST_F(Tracks2pltCommand, UnknownFormatIsAUsageError) {
+    WriteFileBytes("a.bin", kOnePoint);
+    for (const char* arguments : {"-f xml a.bin", "--format=GPX a.bin", "--format= a.bin", "-f gpx -f kml a.bin", "-f"}) {
+        const CommandResult run = Tracks2plt(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
+    }
+    EXPECT_NE(Tracks2plt("-f xml a.bin").err.find("plt, gpx, kml or geojson"), std::string::npos);
+    for (const char* output : {"a_bin.plt", "a_bin.gpx", "a_bin.kml", "a_bin.geojson"}) EXPECT_FALSE(fs::exists(output));
 }
 
 TEST_F(Tracks2pltCommand, HelpAndVersionGoToStandardOutput) {

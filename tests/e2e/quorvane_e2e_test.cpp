@@ -52,7 +52,7 @@ std::string CoreOutput(const std::wstring& input, const std::wstring& scratch) {
     const CString inputPath(Wide2Narrow(input).c_str());
     const CString target(Wide2Narrow(scratch).c_str());
     const MessagePresenter previous = SetMessagePresenter([](const char*) {});
-    ConvertTrackFileTo(inputPath, PltTarget{target, MakeOutputPath(inputPath)});
+    ConvertTrackFileTo(inputPath, TrackTarget{target, MakeOutputPath(inputPath)});
     SetMessagePresenter(previous);
     return ReadBytes(scratch);
 }

@@ -1,0 +1,63 @@
+// The formats a track can be written in, and the writer of each.
+//
+// A conversion streams: it writes the start of the document, then the points
+// of the records block by block, then the end. Every format writes the same
+// points, those that pass the point filter, in record order, each coordinate
+// printed as printf's "%f" prints it (FormatFixed6).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "framework/cfile.h"
+#include "framework/cstring.h"
+
+enum class TrackFormat {
+    plt,      // OziExplorer PLT 2.1, CR LF lines (plt_writer.h)
+    gpx,      // GPX 1.1: one trk, one trkseg of trkpt
+    kml,      // KML 2.2: one Placemark with a LineString
+    geojson,  // GeoJSON (RFC 7946): a FeatureCollection of one LineString Feature
+};
+
+// The format's name, which is also the extension of its files: "plt", "gpx",
+// "kml" or "geojson".
+const char* TrackFormatName(TrackFormat format);
+
+// The format called name (as TrackFormatName gives it); false for any other name.
+bool ParseTrackFormat(const char* name, TrackFormat& format);
+
+// Writes one document of its format to an open CStdioFile, in this order:
+// WriteStart; WriteTrackStart when the header record says the file holds
+// tracks; FormatRecords for each block of point records, its text written
+// by the caller; WriteEnd. The write calls throw CFileException as the file does.
+class TrackWriter {
+public:
+    virtual ~TrackWriter() = default;
+
+    // The start of the document. name is the track's name (for PLT its
+    // description), in the ANSI code page.
+    virtual void WriteStart(CStdioFile& out, const CString& name) = 0;
+
+    // The start of the one track the document holds.
+    virtual void WriteTrackStart(CStdioFile& out) = 0;
+
+    // The most text FormatRecords writes for count records.
+    virtual std::size_t TextCapacity(std::size_t count) const = 0;
+
+    // Formats the points of the count 8-byte records at bytes, as the file
+    // stores them, into text (TextCapacity(count) bytes); returns the end.
+    virtual char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) = 0;
+
+    // The end of the track, when it was started, and of the document.
+    virtual void WriteEnd(CStdioFile& out) = 0;
+
+    // The points that passed the point filter but are no valid position of the
+    // format (a latitude above 90 degrees) and were left out. Always 0 for PLT.
+    std::uint64_t PointsLeftOut() const { return m_pointsLeftOut; }
+
+protected:
+    std::uint64_t m_pointsLeftOut = 0;
+};
+
+std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format);
