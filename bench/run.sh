@@ -4,7 +4,8 @@
 # table comparing tracks2plt (PLT, and --format gpx, kml and geojson) with the
 # reference (one read per record, printf) and with GPSBabel (GPX to
 # OziExplorer PLT, and GPX to GPX), plus the Windows build's speed under Wine
-# (its x64 twin).
+# (an x64 build of the same sources: where the 32-bit one runs emulated, its
+# speed says nothing).
 #
 #   bash bench/run.sh
 #
@@ -192,7 +193,7 @@ row "reference: a read per record, printf" reference
 row "GPSBabel ${gpsbabel_version:-} (GPX to ozi)" gpsbabel
 row "GPSBabel ${gpsbabel_version:-} (GPX to GPX)" gpsbabel-gpx
 awk -v n="$written" -v t="$wine_median" -v s="$wine_startup" 'BEGIN {
-  printf "| tracks2plt.exe, x64 twin under Wine | %.2f M (%.2f M after start-up) | | (%.3f s, %.3f s of it start-up) | |\n",
+  printf "| tracks2plt.exe, x64 build under Wine | %.2f M (%.2f M after start-up) | | (%.3f s, %.3f s of it start-up) | |\n",
     n / t / 1e6, n / (t - s) / 1e6, t, s }'
 echo
 awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v rss="$big_rss" 'BEGIN {
