@@ -1,8 +1,17 @@
-# Sourced after setting wine_arch to win32 or win64: points Wine at the
-# project's prefix for that architecture, making it on first use, and sets
-# $wine to the loader to run programs with. QUORVANE_WINEPREFIX_DIR overrides
-# the folder that holds the prefixes.
+# Sourced after setting wine_arch to win32 or win64, or wine_exe to a Windows
+# program whose PE header then decides: points Wine at the project's prefix
+# for that architecture, making it on first use, and sets $wine to the loader
+# to run programs with. QUORVANE_WINEPREFIX_DIR overrides the folder that
+# holds the prefixes.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ -z "${wine_arch:-}" ]; then
+  pe_offset=$(od -An -tu4 -j60 -N4 "$wine_exe" | tr -d ' ')
+  if [ "$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$wine_exe" | tr -d ' ')" = 8664 ]; then
+    wine_arch=win64
+  else
+    wine_arch=win32
+  fi
+fi
 wineprefix_dir=${QUORVANE_WINEPREFIX_DIR:-$repo_root/build}
 export WINEPREFIX=$wineprefix_dir/wineprefix-$wine_arch
 export WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -48,6 +57,16 @@ user_wine_prefix() {
   fi
   make_wine_prefix "$base/wineprefix-$wine_arch-$user" "$user"
   echo "$base/wineprefix-$wine_arch-$user"
+}
+
+# start_wine_server [PERSISTENCE]: starts the prefix's Wine server, kept
+# PERSISTENCE seconds after its last program (for good without), and the
+# services its first program starts, all detached from the caller's output:
+# a server that a test's program started would hold that test's output open,
+# and ctest would wait for it as long as later tests kept the server busy.
+start_wine_server() {
+  wineserver -p${1:-} </dev/null >/dev/null 2>&1 || true
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 make_wine_prefix "$WINEPREFIX"

@@ -2,10 +2,8 @@
 # wine-prefixes.sh ARCH start|stop: start makes the Wine prefixes the tests of
 # the ARCH (win32 or win64) build use, before they start (the project's, and
 # as root also that of the unprivileged user the fault tests run programs
-# as), and starts the project prefix's Wine server and services, kept running
-# until stop. Started here, detached from every test's output: a server that
-# a test's program started would hold that test's output open, and ctest
-# would wait for it, as long as any later test kept the server busy.
+# as), and starts the project prefix's Wine server and services
+# (start_wine_server), kept running until stop.
 set -euo pipefail
 wine_arch=$1
 source "$(dirname "$0")/wine-env.sh"
@@ -14,8 +12,7 @@ case $2 in
     if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
       user_wine_prefix nobody >/dev/null
     fi
-    wineserver -p </dev/null >/dev/null 2>&1 || true
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    start_wine_server
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -19,15 +19,9 @@ case $action in
     if ! mount -t tmpfs -o size=256k,mode=0777 quorvane-full-drive "$folder" 2>/dev/null; then
       echo "fixture: cannot mount a tmpfs at $folder; the disk-full test will be skipped"
     fi
-    exe=$3
-    pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-    machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
-    if [ "$machine" = 8664 ]; then wine_arch=win64; else wine_arch=win32; fi
+    wine_exe=$3
     source "$(dirname "$0")/../../scripts/wine-env.sh"
-    # Started here, detached from any test's output, which ctest would
-    # otherwise wait on: the server and the services its first program starts.
-    wineserver -p60 </dev/null >/dev/null 2>&1 || true
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    start_wine_server 60
     ;;
   cleanup)
     if mountpoint -q "$folder"; then umount "$folder"; fi

@@ -173,8 +173,7 @@ unprivileged_prefix() {
 }
 
 if [ "$program_kind" = wine ]; then
-  pe_offset=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
-  if [ "$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$program" | tr -d ' ')" = 8664 ]; then wine_arch=win64; else wine_arch=win32; fi
+  wine_exe=$program
   source "$repo/scripts/wine-env.sh"
 fi
 
