@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "conversion/track_record.h"
+
 namespace fixed6_detail {
 
 const char kDigitPairs[201] =
@@ -33,5 +35,7 @@ const std::array<std::uint32_t, 513> kIntegerParts = MakeIntegerParts();
 char* FormatFixed6Exact(double value, char* out) {
     return std::to_chars(out, out + kMaxFixed6Length, value, std::chars_format::fixed, 6).ptr;
 }
+
+char* FormatCoordinateExact(std::uint32_t code, char* out) { return FormatFixed6Exact(DecodeCoordinate(code), out); }
 
 }  // namespace fixed6_detail

@@ -1,8 +1,10 @@
 // Fixed-point printing of coordinates, exactly as printf's "%f" in the "C" locale.
 //
-// Every point line prints two coordinates, so this is the converter's inner
-// loop. The common case is done inline with integer digit pairs; only the
-// values that a double product cannot round safely take the exact route.
+// Every point prints two coordinates, so this is the converter's inner loop.
+// FormatCoordinate prints the angle a coordinate code decodes to straight from
+// the code, in integer arithmetic; FormatFixed6 prints any double. Both print
+// millionths with integer digit pairs, and leave to an exact route only the
+// values whose rounding their arithmetic cannot settle.
 #pragma once
 
 #include <array>
@@ -20,7 +22,11 @@ extern const char kDigitPairs[201];  // and the NUL of its literal
 // value as printf does. Out of line: of the 2^31 coordinate codes, 163 take it.
 char* FormatFixed6Exact(double value, char* out);
 
-// The fast route, for values below kFastLimit, and why it is exact.
+// The exact route of FormatCoordinate: FormatFixed6Exact of the decoded angle.
+// Of the 2^31 coordinate codes, 135 take it.
+char* FormatCoordinateExact(std::uint32_t code, char* out);
+
+// FormatFixed6's route for values below kFastLimit, and why it is exact.
 //
 // Let P be the exact real product value * 10^6; printf prints P rounded to the
 // nearest integer, ties to even. scaled, the product in double arithmetic, is
@@ -35,7 +41,24 @@ char* FormatFixed6Exact(double value, char* out);
 constexpr double kFastLimit = 512.0;
 constexpr double kHalfMargin = 0x1p-25;
 
-// For each integer part the fast route prints, 0 to 512 (a value just below
+// FormatCoordinate's route, and why it is exact.
+//
+// A code's value v (bits 0-30) decodes to d, the double nearest to the real
+// x = v * 360 / D, D = 2^32 - 1 (v * 360 is exact, the division rounds once).
+// printf prints d * 10^6 rounded to the nearest integer. In integers,
+// n = v * 360 * 10^6 (below 2^60) gives x * 10^6 = n / D = q + r / D.
+// As x < 256, |d - x| <= 2^-46, so d * 10^6 lies within 1.5e-8 of x * 10^6:
+// it rounds as x * 10^6 does (to q, or to q + 1 when r > D / 2) unless r / D
+// is that close to one half. kNearHalf, 128.5 / D away from it at the least
+// (3e-8), sends every such code, and every tie, to the exact route.
+//
+// n / D needs no division: with n = a * 2^32 + b, n = a * D + (a + b), and
+// a + b < 2 * D, so q is a or a + 1.
+constexpr std::uint64_t kCodeDivisor = 4294967295u;
+constexpr std::uint32_t kNearHalfFrom = 0x80000000u - 128;  // r in [2^31 - 128, 2^31 + 127]
+constexpr std::uint32_t kNearHalfWidth = 256;
+
+// For each integer part the fast routes print, 0 to 512 (a value just below
 // 512 can round up to it), a little-endian word: its decimal digits in bytes
 // 0 to 2 (as many as it has), their count in byte 3.
 extern const std::array<std::uint32_t, 513> kIntegerParts;
@@ -47,26 +70,11 @@ inline std::uint32_t PairBits(std::uint32_t pair) {
     return bits;
 }
 
-}  // namespace fixed6_detail
-
-// Writes value with exactly six decimals, rounded as printf("%f") rounds the
-// exact binary value (ties to even), a full stop as separator, no sign and no
-// padding, whatever the process's locale. value must be in [0, 1e9).
-// Returns the end of the text; writes no NUL. The kMaxFixed6Length bytes
-// at out must be writable: the bytes after the returned end may be changed.
-inline char* FormatFixed6(double value, char* out) {
-    using namespace fixed6_detail;
+// Writes whole / 10^6 (whole at most 512 * 10^6) with six decimals; returns
+// the end. The text is at most 10 bytes; the 4 bytes at out are written
+// whatever its length.
+inline char* PrintMillionths(std::uint32_t whole, char* out) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are stored as little-endian words");
-    if (!(value >= 0.0 && value < kFastLimit)) return FormatFixed6Exact(value, out);
-
-    const double scaled = value * 1e6;
-    const std::int32_t truncated = static_cast<std::int32_t>(scaled);
-    const double offHalf = (scaled - truncated) - 0.5;  // f - 1/2, exact where it matters
-    // (Two comparisons rather than fabs, which mingw's i686 headers do on the x87.)
-    if (offHalf >= -kHalfMargin && offHalf <= kHalfMargin) return FormatFixed6Exact(value, out);
-    // value in millionths, rounded to nearest.
-    const std::uint32_t whole = static_cast<std::uint32_t>(truncated) + (offHalf > 0.0 ? 1 : 0);
-
     const std::uint32_t units = whole / 1000000;  // 0 to 512
     const std::uint32_t micros = whole - units * 1000000;
 
@@ -91,4 +99,44 @@ inline char* FormatFixed6(double value, char* out) {
     std::memcpy(out, &first4, 4);
     std::memcpy(out + 4, &last, 2);
     return out + 6;
+}
+
+}  // namespace fixed6_detail
+
+// Writes value with exactly six decimals, rounded as printf("%f") rounds the
+// exact binary value (ties to even), a full stop as separator, no sign and no
+// padding, whatever the process's locale. value must be in [0, 1e9).
+// Returns the end of the text; writes no NUL. The kMaxFixed6Length bytes
+// at out must be writable: the bytes after the returned end may be changed.
+inline char* FormatFixed6(double value, char* out) {
+    using namespace fixed6_detail;
+    if (!(value >= 0.0 && value < kFastLimit)) return FormatFixed6Exact(value, out);
+
+    const double scaled = value * 1e6;
+    const std::int32_t truncated = static_cast<std::int32_t>(scaled);
+    const double offHalf = (scaled - truncated) - 0.5;  // f - 1/2, exact where it matters
+    // (Two comparisons rather than fabs, which mingw's i686 headers do on the x87.)
+    if (offHalf >= -kHalfMargin && offHalf <= kHalfMargin) return FormatFixed6Exact(value, out);
+    // value in millionths, rounded to nearest.
+    return PrintMillionths(static_cast<std::uint32_t>(truncated) + (offHalf > 0.0 ? 1 : 0), out);
+}
+
+// Writes the angle that the coordinate code decodes to (DecodeCoordinate,
+// bit 31 ignored) as FormatFixed6 writes it, the same text to the byte, from
+// the code alone: the converter prints every coordinate through here. Returns
+// the end; the kMaxFixed6Length bytes at out must be writable.
+inline char* FormatCoordinate(std::uint32_t code, char* out) {
+    using namespace fixed6_detail;
+    const std::uint64_t n = std::uint64_t{code & 0x7FFFFFFFu} * 360000000u;
+    const std::uint32_t a = static_cast<std::uint32_t>(n >> 32);
+    std::uint64_t r = std::uint64_t{a} + static_cast<std::uint32_t>(n);
+    std::uint32_t q = a;
+    if (r >= kCodeDivisor) {
+        ++q;
+        r -= kCodeDivisor;
+    }
+    const auto rest = static_cast<std::uint32_t>(r);  // below D now
+    if (rest - kNearHalfFrom < kNearHalfWidth) return FormatCoordinateExact(code, out);
+    // x in millionths, rounded to nearest: up when r >= 2^31, that is r > D / 2.
+    return PrintMillionths(q + (rest >> 31), out);
 }

@@ -11,11 +11,12 @@
 //   kTrackEnd                                                  when the file holds tracks
 //   kDocumentEnd
 //
-// Coordinates are FormatFixed6's "%f" text. Each position formatter returns
+// Coordinates are FormatCoordinate's "%f" text. Each position formatter returns
 // the end of what it wrote, at most kMaxPosition bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -33,10 +34,10 @@ inline char* Put(char* out, const char (&text)[N]) {
 }
 
 // "lon,lat", the order of KML and GeoJSON.
-inline char* LongitudeLatitude(const TrackPoint& point, char* out) {
-    out = FormatFixed6(point.longitude, out);
+inline char* LongitudeLatitude(const PointCodes& point, char* out) {
+    out = FormatCoordinate(point.longitude, out);
     *out++ = ',';
-    return FormatFixed6(point.latitude, out);
+    return FormatCoordinate(point.latitude, out);
 }
 
 struct Gpx {
@@ -53,24 +54,24 @@ struct Gpx {
     static constexpr std::size_t kMaxPosition = 64;
 
     // GPX longitudes lie in [-180, 180): the decoded longitudes that print as
-    // 180.000000 (those from 179.9999995 on, below 180) are the same meridian
-    // written as -180.000000.
-    static constexpr double kLongitudeWrap = 179.9999995;
+    // 180.000000, from value 0x7FFFFFFA (179.99999953899533) on, are the same
+    // meridian written as -180.000000.
+    static constexpr std::uint32_t kFirstLongitudeAt180 = 0x7FFFFFFAu;
 
     static void AppendName(std::string& out, const std::string& name) { AppendXmlText(out, name); }
 
     // <trkpt lat="55.751244" lon="37.618423"/>
-    static char* FirstPosition(const TrackPoint& point, char* out) {
+    static char* FirstPosition(const PointCodes& point, char* out) {
         out = Put(out, "<trkpt lat=\"");
-        out = FormatFixed6(point.latitude, out);
+        out = FormatCoordinate(point.latitude, out);
         out = Put(out, "\" lon=\"");
-        out = point.longitude >= kLongitudeWrap ? Put(out, "-180.000000") : FormatFixed6(point.longitude, out);
+        out = point.longitude >= kFirstLongitudeAt180 ? Put(out, "-180.000000") : FormatCoordinate(point.longitude, out);
         return Put(out, "\"/>\n");
     }
-    static char* NextPosition(const TrackPoint& point, char* out) { return FirstPosition(point, out); }
+    static char* NextPosition(const PointCodes& point, char* out) { return FirstPosition(point, out); }
 
     // A track of one point is a segment of one point: GPX needs no more.
-    static char* SinglePoint(const TrackPoint& point, char* out) {
+    static char* SinglePoint(const PointCodes& point, char* out) {
         return Put(FirstPosition(point, Put(out, kLineStart)), kLineEnd);
     }
 };
@@ -92,15 +93,15 @@ struct Kml {
     static void AppendName(std::string& out, const std::string& name) { AppendXmlText(out, name); }
 
     // 37.618423,55.751244 on a line of its own.
-    static char* FirstPosition(const TrackPoint& point, char* out) {
+    static char* FirstPosition(const PointCodes& point, char* out) {
         out = LongitudeLatitude(point, out);
         *out++ = '\n';
         return out;
     }
-    static char* NextPosition(const TrackPoint& point, char* out) { return FirstPosition(point, out); }
+    static char* NextPosition(const PointCodes& point, char* out) { return FirstPosition(point, out); }
 
     // A LineString needs two positions: one point is a Point.
-    static char* SinglePoint(const TrackPoint& point, char* out) {
+    static char* SinglePoint(const PointCodes& point, char* out) {
         return Put(LongitudeLatitude(point, Put(out, "<Point>\n<coordinates>")), "</coordinates>\n</Point>\n");
     }
 };
@@ -119,18 +120,18 @@ struct GeoJson {
     static void AppendName(std::string& out, const std::string& name) { AppendJsonString(out, name); }
 
     // [37.618423,55.751244] on a line of its own, after a comma from the second on.
-    static char* FirstPosition(const TrackPoint& point, char* out) {
+    static char* FirstPosition(const PointCodes& point, char* out) {
         out = LongitudeLatitude(point, Put(out, "\n["));
         *out++ = ']';
         return out;
     }
-    static char* NextPosition(const TrackPoint& point, char* out) {
+    static char* NextPosition(const PointCodes& point, char* out) {
         *out++ = ',';
         return FirstPosition(point, out);
     }
 
     // A LineString needs two positions: one point is a Point.
-    static char* SinglePoint(const TrackPoint& point, char* out) {
+    static char* SinglePoint(const PointCodes& point, char* out) {
         return Put(LongitudeLatitude(point, Put(out, "{\"type\":\"Point\",\"coordinates\":[")), "]}");
     }
 };

@@ -23,6 +23,11 @@ constexpr char kHeaderEnd[] =
 // two spaces, date 0.0000000, date text " ", time text empty.
 constexpr char kPointTail[] = ",0,  ,0.0000000, ,\n";
 
+char* PutPointTail(char* out) {
+    std::memcpy(out, kPointTail, sizeof kPointTail - 1);
+    return out + sizeof kPointTail - 1;
+}
+
 }  // namespace
 
 void WritePltHeader(CStdioFile& out, const CString& description) {
@@ -31,15 +36,16 @@ void WritePltHeader(CStdioFile& out, const CString& description) {
     out.WriteString(kHeaderStart + field + kHeaderEnd);
 }
 
-char* FormatPltPoint(const TrackPoint& point, char* out) {
-    out = FormatFixed6(point.latitude, out);
+char* FormatPltPoint(const PointCodes& point, char* out) {
+    out = FormatCoordinate(point.latitude, out);
     *out++ = ',';
-    out = FormatFixed6(point.longitude, out);
-    std::memcpy(out, kPointTail, sizeof kPointTail - 1);
-    return out + sizeof kPointTail - 1;
+    return PutPointTail(FormatCoordinate(point.longitude, out));
 }
 
 CString FormatPltPoint(const TrackPoint& point) {
     char line[kMaxPltPointLine];
-    return CString(line, static_cast<int>(FormatPltPoint(point, line) - line));
+    char* out = FormatFixed6(point.latitude, line);
+    *out++ = ',';
+    out = PutPointTail(FormatFixed6(point.longitude, out));
+    return CString(line, static_cast<int>(out - line));
 }

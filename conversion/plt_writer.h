@@ -19,9 +19,10 @@ void WritePltHeader(CStdioFile& out, const CString& description);
 // The longest line FormatPltPoint writes, "\n" included.
 constexpr std::size_t kMaxPltPointLine = 64;
 
-// Writes the point's line, "\n" included, without a NUL: latitude and longitude
-// as printf "%f", then the fixed tail of the remaining fields. Returns the end.
-char* FormatPltPoint(const TrackPoint& point, char* out);
+// Writes the line of the point with these coordinate values, "\n" included,
+// without a NUL: latitude and longitude as printf "%f" prints their decoded
+// angles, then the fixed tail of the remaining fields. Returns the end.
+char* FormatPltPoint(const PointCodes& point, char* out);
 
-// The same line as a string.
+// The line of a decoded point, the same text, as a string.
 CString FormatPltPoint(const TrackPoint& point);

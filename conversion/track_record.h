@@ -24,6 +24,9 @@ struct TrackRecord {
 
 constexpr std::size_t kTrackRecordSize = 8;
 
+// A coordinate's value: its code with bit 31 cleared.
+constexpr std::uint32_t kCoordinateValueMask = 0x7FFFFFFFu;
+
 // A decoded point, in decimal degrees.
 struct TrackPoint {
     double latitude;
@@ -43,7 +46,7 @@ inline TrackRecord ReadTrackRecord(const unsigned char* bytes) {
 // in that order, so the division is the only rounding step. The divisor is
 // 2^32 - 1, not 2^32: v = 0x40000000 gives 90.00000002095476.
 inline double DecodeCoordinate(std::uint32_t code) {
-    return static_cast<double>(code & 0x7FFFFFFFu) * 360.0 / 4294967295.0;
+    return static_cast<double>(code & kCoordinateValueMask) * 360.0 / 4294967295.0;
 }
 
 // Latitude from word 1, longitude from word 0.
@@ -56,3 +59,23 @@ inline bool HasTracks(const TrackRecord& header) { return header.word0 != 0; }
 
 // The point filter: a point is written only when neither coordinate is zero.
 inline bool PassesPointFilter(const TrackPoint& point) { return point.latitude != 0.0 && point.longitude != 0.0; }
+
+// A point record as its two coordinate values, undecoded. The writers filter
+// and print these (FormatCoordinate) with the results DecodeTrackRecord's
+// TrackPoint would give, without the doubles' divisions.
+struct PointCodes {
+    std::uint32_t latitude;   // word 1, bit 31 cleared
+    std::uint32_t longitude;  // word 0, bit 31 cleared
+};
+
+inline PointCodes ReadPointCodes(const unsigned char* bytes) {
+    const TrackRecord record = ReadTrackRecord(bytes);
+    return PointCodes{record.word1 & kCoordinateValueMask, record.word0 & kCoordinateValueMask};
+}
+
+// The point filter on values: a coordinate decodes to 0.0 exactly when its value is 0.
+inline bool PassesPointFilter(const PointCodes& point) { return point.latitude != 0 && point.longitude != 0; }
+
+// The values that decode above 90 degrees are those from 2^30 on: decoding
+// keeps order, 2^30 gives 90.00000002095476 and 2^30 - 1 gives 89.99999993713573.
+constexpr std::uint32_t kFirstValueAbove90 = 0x40000000u;

@@ -21,13 +21,13 @@ constexpr FormatName kFormatNames[] = {
     {TrackFormat::geojson, "geojson"},
 };
 
-// The loop every format shares: decodes the count records at bytes and hands
-// each point that passes the point filter, in order, to addPoint(point, out),
+// The loop every format shares: hands each of the count records at bytes
+// whose point passes the point filter, in order, to addPoint(point, out),
 // which formats it at out and returns the end. Returns the end of the text.
 template <class AddPoint>
 char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* out, AddPoint addPoint) {
     for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
-        const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(bytes));
+        const PointCodes point = ReadPointCodes(bytes);
         if (PassesPointFilter(point)) out = addPoint(point, out);
     }
     return out;
@@ -42,7 +42,7 @@ public:
     std::size_t TextCapacity(std::size_t count) const override { return count * (kMaxPltPointLine + 1); }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
-        return FormatPassingPoints(bytes, count, text, [](const TrackPoint& point, char* out) {
+        return FormatPassingPoints(bytes, count, text, [](const PointCodes& point, char* out) {
             out = FormatPltPoint(point, out);
             // The text stream would store the line's "\n" as CR LF; the caller
             // writes this text untranslated, so the CR LF is written here.
@@ -76,7 +76,7 @@ public:
     }
 
     // Room for the line's start with the first point, and for what
-    // FormatFixed6 may change past the end of the last.
+    // FormatCoordinate may change past the end of the last.
     std::size_t TextCapacity(std::size_t count) const override { return count * Format::kMaxPosition + 256; }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
@@ -85,12 +85,12 @@ public:
         std::size_t taken = 0;
         for (; taken < count && m_points < kTwoOrMore; ++taken) {
             text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text,
-                                       [this, &leftOut](const TrackPoint& point, char* out) {
+                                       [this, &leftOut](const PointCodes& point, char* out) {
                                            return IsPosition(point, leftOut) ? Take(point, out) : out;
                                        });
         }
         text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text,
-                                   [&leftOut](const TrackPoint& point, char* out) {
+                                   [&leftOut](const PointCodes& point, char* out) {
                                        return IsPosition(point, leftOut) ? Format::NextPosition(point, out) : out;
                                    });
         m_pointsLeftOut += leftOut;
@@ -119,15 +119,15 @@ private:
 
     // Latitudes beyond a pole are no position in these formats: such a point
     // is counted in leftOut instead.
-    static bool IsPosition(const TrackPoint& point, std::uint64_t& leftOut) {
-        if (point.latitude <= 90.0) return true;
+    static bool IsPosition(const PointCodes& point, std::uint64_t& leftOut) {
+        if (point.latitude < kFirstValueAbove90) return true;
         ++leftOut;
         return false;
     }
 
     // A point while fewer than two are taken: the first waits, the second
     // starts the line with both.
-    char* Take(const TrackPoint& point, char* out) {
+    char* Take(const PointCodes& point, char* out) {
         if (m_points++ == 0) {
             m_first = point;
             return out;
@@ -140,7 +140,7 @@ private:
     CString m_name;
     bool m_trackStarted = false;
     int m_points = 0;  // the points taken so far: 0, 1 (waiting in m_first) or kTwoOrMore
-    TrackPoint m_first{};
+    PointCodes m_first{};
 };
 
 }  // namespace

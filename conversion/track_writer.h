@@ -3,7 +3,7 @@
 // A conversion streams: it writes the start of the document, then the points
 // of the records block by block, then the end. Every format writes the same
 // points, those that pass the point filter, in record order, each coordinate
-// printed as printf's "%f" prints it (FormatFixed6).
+// printed as printf's "%f" prints its decoded angle (FormatCoordinate).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-// Every coordinate a record can hold, printed by FormatFixed6 and by the
-// standard library, compared character by character: all 2^31 values of a
-// coordinate code (bit 31 is masked off, so these are all there are).
+// Every coordinate a record can hold, printed by FormatCoordinate, by
+// FormatFixed6 and by the standard library, compared character by character:
+// all 2^31 values of a coordinate code (bit 31 is masked off, so these are
+// all there are).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +41,7 @@ void CheckCodes(std::uint32_t first, std::uint32_t last, Tally& tally) {
     }
 }
 
-TEST(FormatFixed6, PrintsEveryDecodedCoordinateAsTheCLibraryDoes) {
+TEST(CoordinateFormatters, PrintsEveryDecodedCoordinateAsTheCLibraryDoes) {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<Tally> tallies(threads);
     std::vector<std::thread> workers;

@@ -1,5 +1,5 @@
-// FormatFixed6 against the standard libraries on a sample of the coordinate
-// codes, on every build: the i686 build does its double and 64-bit integer
+// FormatCoordinate and FormatFixed6 against the standard libraries on a
+// sample of the coordinate codes, on every build: the i686 build does its double and 64-bit integer
 // arithmetic differently from the x86-64 one (the exhaustive check of all
 // 2^31 codes runs natively only).
 #include <cstdint>
@@ -13,7 +13,8 @@ namespace {
 
 // The codes whose product value * 10^6 lies within 2^-25 of a half, so that
 // FormatFixed6 takes its exact route: all of them, as the exhaustive check
-// finds them.
+// finds them. The 135 codes for which FormatCoordinate takes its exact route
+// are among them.
 const std::uint32_t kNearHalfCodes[] = {
     0x00FD2AD4, 0x0115A8A9, 0x03287C26, 0x0340F9FB, 0x053B4FA3, 0x0553CD78, 0x056C4B4D,
     0x0766A0F5, 0x077F1ECA, 0x0991F247, 0x09AA701C, 0x0BA4C5C4, 0x0BBD4399, 0x0BD5C16E,
@@ -55,7 +56,7 @@ struct Sample {
     }
 };
 
-TEST(FormatFixed6, PrintsASampleOfCodesAsTheLibrariesDo) {
+TEST(CoordinateFormatters, PrintsASampleOfCodesAsTheLibrariesDo) {
     Sample sample;
     for (std::uint64_t code = 0; code < (std::uint64_t{1} << 31); code += kStride) {
         sample.Check(static_cast<std::uint32_t>(code));

@@ -47,15 +47,36 @@ TEST(HasTracks, JudgesTheWholeFirstWord) {
     EXPECT_TRUE(HasTracks({0x00000001, 0}));
 }
 
+// Both filters, on the decoded point and on the undecoded values, agree.
 TEST(PassesPointFilter, DropsPointsWithAZeroCoordinate) {
     auto passes = [](std::uint32_t word0, std::uint32_t word1) {
-        return PassesPointFilter(DecodeTrackRecord({word0, word1}));
+        unsigned char bytes[8];
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<unsigned char>(word0 >> (8 * i));
+            bytes[4 + i] = static_cast<unsigned char>(word1 >> (8 * i));
+        }
+        const bool decoded = PassesPointFilter(DecodeTrackRecord({word0, word1}));
+        EXPECT_EQ(PassesPointFilter(ReadPointCodes(bytes)), decoded) << std::hex << word0 << " " << word1;
+        return decoded;
     };
     EXPECT_TRUE(passes(1, 1));  // tiny angles are not zero
     EXPECT_FALSE(passes(0, 1));
     EXPECT_FALSE(passes(1, 0));
     EXPECT_FALSE(passes(0x80000000, 0x12345678));
     EXPECT_FALSE(passes(0x12345678, 0x80000000));
+    EXPECT_TRUE(passes(0x80000001, 0xFFFFFFFF));
+}
+
+TEST(ReadPointCodes, ClearsBit31AndPutsTheLatitudeFirst) {
+    const unsigned char bytes[] = {0x94, 0x39, 0xC0, 0x9A, 0x49, 0x34, 0xA5, 0xA7};
+    const PointCodes point = ReadPointCodes(bytes);
+    EXPECT_EQ(point.latitude, 0x27A53449u);
+    EXPECT_EQ(point.longitude, 0x1AC03994u);
+}
+
+TEST(PointCodes, LatitudesAbove90StartAtTheirFirstValue) {
+    EXPECT_GT(DecodeCoordinate(kFirstValueAbove90), 90.0);
+    EXPECT_LE(DecodeCoordinate(kFirstValueAbove90 - 1), 90.0);
 }
 
 }  // namespace
