@@ -65,7 +65,8 @@ struct Gpx {
         out = Put(out, "<trkpt lat=\"");
         out = FormatCoordinate(point.latitude, out);
         out = Put(out, "\" lon=\"");
-        out = point.longitude >= kFirstLongitudeAt180 ? Put(out, "-180.000000") : FormatCoordinate(point.longitude, out);
+        out = point.longitude >= kFirstLongitudeAt180 ? Put(out, "-180.000000")
+                                                      : FormatCoordinate(point.longitude, out);
         return Put(out, "\"/>\n");
     }
     static char* NextPosition(const PointCodes& point, char* out) { return FirstPosition(point, out); }

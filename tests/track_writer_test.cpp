@@ -155,6 +155,22 @@ TEST(TrackFormats, APointWaitingAtTheJoinOfTwoReads) {
     }
 }
 
+// GPX writes the longitudes that print as 180.000000, and only those, as
+// -180.000000; the other formats keep them.
+TEST(TrackFormats, GpxWrapsExactlyTheLongitudesPrintedAs180) {
+    const Bytes input = {
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+        0xF9, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00,  // longitude 179.99999945517 -> 179.999999
+        0xFA, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00,  // longitude 179.99999953899 -> 180.000000
+    };
+    const std::string gpx = Convert(input, TrackFormat::gpx).text;
+    EXPECT_NE(gpx.find("<trkpt lat=\"0.000000\" lon=\"179.999999\"/>\n<trkpt lat=\"0.000000\" lon=\"-180.000000\"/>"),
+              std::string::npos)
+        << gpx;
+    const std::string kml = Convert(input, TrackFormat::kml).text;
+    EXPECT_NE(kml.find("179.999999,0.000000\n180.000000,0.000000\n"), std::string::npos) << kml;
+}
+
 // A large track in GeoJSON holds exactly the points that pass, in order.
 TEST(TrackFormats, LargeTracksHoldEveryPointInOrder) {
     Bytes input(kHeaderOnly);
