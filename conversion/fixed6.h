@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/track_record.h"
+
 constexpr int kMaxFixed6Length = 16;
 
 namespace fixed6_detail {
@@ -127,7 +129,7 @@ inline char* FormatFixed6(double value, char* out) {
 // the end; the kMaxFixed6Length bytes at out must be writable.
 inline char* FormatCoordinate(std::uint32_t code, char* out) {
     using namespace fixed6_detail;
-    const std::uint64_t n = std::uint64_t{code & 0x7FFFFFFFu} * 360000000u;
+    const std::uint64_t n = std::uint64_t{code & kCoordinateValueMask} * 360000000u;
     const std::uint32_t a = static_cast<std::uint32_t>(n >> 32);
     std::uint64_t r = std::uint64_t{a} + static_cast<std::uint32_t>(n);
     std::uint32_t q = a;
