@@ -27,14 +27,14 @@ inline bool PrintsAsTheLibraries(std::uint32_t code, bool alsoPrintf, std::strin
     if (alsoPrintf) std::snprintf(printed, sizeof printed, "%f", value);
     const char* ours[][2] = {{"FormatCoordinate", fromCode}, {"FormatFixed6", fromDouble}};
     const char* theirs[][2] = {{"std::to_chars", exact}, {"printf", printed}};
+    const int theirCount = alsoPrintf ? 2 : 1;
     for (const auto& our : ours) {
-        for (const auto& their : theirs) {
-            if (their[1] == printed && !alsoPrintf) continue;
-            if (std::strcmp(our[1], their[1]) == 0) continue;
+        for (int i = 0; i < theirCount; ++i) {
+            if (std::strcmp(our[1], theirs[i][1]) == 0) continue;
             if (mismatch) {
                 char text[160];
                 std::snprintf(text, sizeof text, "code 0x%08X (%.17g): %s gives \"%s\", %s gives \"%s\"",
-                              static_cast<unsigned>(code), value, our[0], our[1], their[0], their[1]);
+                              static_cast<unsigned>(code), value, our[0], our[1], theirs[i][0], theirs[i][1]);
                 *mismatch = text;
             }
             return false;
