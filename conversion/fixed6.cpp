@@ -1,7 +1,6 @@
 #include "conversion/fixed6.h"
 
 #include <array>
-#include <charconv>
 
 #include "conversion/track_record.h"
 
@@ -31,10 +30,6 @@ constexpr std::array<std::uint32_t, 513> MakeIntegerParts() {
 }  // namespace
 
 const std::array<std::uint32_t, 513> kIntegerParts = MakeIntegerParts();
-
-char* FormatFixed6Exact(double value, char* out) {
-    return std::to_chars(out, out + kMaxFixed6Length, value, std::chars_format::fixed, 6).ptr;
-}
 
 char* FormatCoordinateExact(std::uint32_t code, char* out) { return FormatFixed6Exact(DecodeCoordinate(code), out); }
 

@@ -20,8 +20,10 @@ namespace fixed6_detail {
 // "00" "01" ... "99": the two characters of each number below 100.
 extern const char kDigitPairs[201];  // and the NUL of its literal
 
-// The exact route: std::to_chars, which rounds the double's exact binary
-// value as printf does. Out of line: of the 2^31 coordinate codes, 163 take it.
+// The exact route: the standard library, which rounds the double's exact
+// binary value as printf does (std::to_chars, or "%.6f" where the C++ library
+// has no floating-point to_chars; exact/, picked by the build). Out of line:
+// of the 2^31 coordinate codes, 163 take it.
 char* FormatFixed6Exact(double value, char* out);
 
 // The exact route of FormatCoordinate: FormatFixed6Exact of the decoded angle.
