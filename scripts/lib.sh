@@ -47,3 +47,15 @@ with_display() {
   wait "$xvfb" 2>/dev/null || true
   return $status
 }
+
+# configure_and_build_web NAME [CMAKE-ARGS...]: the page (web/) like
+# configure_and_build, by Debian's emscripten, optimised; node runs its test
+# programs. emscripten's tools find their node modules through NODE_PATH.
+configure_and_build_web() {
+  local name=$1
+  shift
+  export NODE_PATH=/usr/share/nodejs
+  configure_and_build "$name" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "$@"
+}

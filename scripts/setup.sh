@@ -12,6 +12,7 @@ packages=(
   e2fsprogs util-linux
   nsis zip unzip dpkg-dev debhelper lintian help2man man-db
   gdal-bin libxml2-utils jq
+  emscripten nodejs chromium
 )
 
 missing=()
@@ -23,6 +24,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm comes with some builds of nodejs and on its own with Debian's.
+if ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+fi
+
+# The page's npm packages (web/package-lock.json): Leaflet, bundled into the
+# page, and playwright-core, which drives chromium in its tests.
+web=$(dirname "$0")/../web
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-package-lock.json" 2>/dev/null; then
+  echo "setup: installing the page's npm packages"
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error &&
+    cp package-lock.json node_modules/.installed-package-lock.json)
 fi
 
 if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then

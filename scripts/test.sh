@@ -10,6 +10,12 @@ bash scripts/setup.sh
 configure_and_build native -DQUORVANE_TESTS=ON
 run_ctest native
 
+# The page: the core compiled to WebAssembly and bundled into Quorvane.html,
+# tried in chromium against the native tracks2plt; the formatter's sampled
+# check runs in the WebAssembly build too, under node.
+configure_and_build_web web -DQUORVANE_TESTS=ON -DQUORVANE_TRACKS2PLT="$QUORVANE_BUILD_ROOT/native/cli/tracks2plt"
+run_ctest web
+
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang, and a minute of fuzzing the conversion (fuzz/). The exhaustive
 # formatter check is left to the optimised native build.

@@ -1,0 +1,68 @@
+// Makes Quorvane.html, a page that holds everything it runs: its template
+// (src/page.html) with Leaflet's and the page's style sheets, Leaflet and the
+// page's script, and the worker's script (the core compiled by emscripten, then
+// src/worker.js) inlined, under a Content-Security-Policy that lets nothing
+// but map tiles leave the page.
+//
+//   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { values: options } = parseArgs({
+  options: { core: { type: 'string' }, version: { type: 'string' }, out: { type: 'string' } },
+});
+for (const name of ['core', 'version', 'out']) {
+  if (!options[name]) throw new Error(`bundle.mjs: --${name} is missing`);
+}
+
+const read = (...path) => readFileSync(join(...path), 'utf8');
+const leaflet = join(here, 'node_modules', 'leaflet', 'dist');
+
+// The map tiles, the only thing fetched from elsewhere.
+const tileOrigin = 'https://tile.openstreetmap.org';
+
+// Text inlined into a <script> or <style> element must not end it early, and
+// has its line ends as the HTML parser leaves them (LF), which its hash covers.
+function inlinable(text, what) {
+  const inline = text.replace(/\r\n?/g, '\n').replace(/<\/(script|style)/gi, '<\\/$1');
+  if (/<!--/.test(inline)) throw new Error(`bundle.mjs: ${what} holds "<!--"`);
+  return inline;
+}
+
+const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+
+const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page.css'), 'the style sheets');
+const worker = '\n' + inlinable(read(options.core) + '\n' + read(here, 'src', 'worker.js'), 'the worker');
+const script = '\n' + inlinable(
+  [read(leaflet, 'leaflet.js'), read(here, 'src', 'texts.js'), read(here, 'src', 'page.js')].join('\n;\n'),
+  'the page script');
+
+// The worker runs from a Blob URL made of its script (a page opened from disk
+// may start no worker from a file) and inherits this policy: its WebAssembly
+// needs 'wasm-unsafe-eval'.
+const policy = [
+  "default-src 'none'",
+  `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+  'worker-src blob:',
+  `style-src ${hash(style)}`,
+  `img-src ${tileOrigin} data:`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+// Leaflet's licence asks for its notice with every copy.
+const licence = read(leaflet, '..', 'LICENSE').replace(/\r\n?/g, '\n').trim();
+if (licence.includes('--')) throw new Error('bundle.mjs: the licence does not fit in an HTML comment');
+
+const page = read(here, 'src', 'page.html')
+  .replace('@LICENCE@', () => licence)
+  .replace('@POLICY@', () => policy)
+  .replaceAll('@VERSION@', () => options.version)
+  .replace('@STYLE@', () => style)
+  .replace('@WORKER@', () => worker)
+  .replace('@SCRIPT@', () => script);
+writeFileSync(options.out, page);

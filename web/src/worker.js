@@ -1,0 +1,183 @@
+// The page's worker: converts one file at a time with the core (QuorvaneCore,
+// the emscripten module before this script), reading the file in pieces so
+// that only a piece of it is in memory at once.
+//
+// A job, posted by the page, is one of
+// - { id, kind: 'convert', file, name, format, keepText, outline, outputPathsOf }:
+//   name is the track's name (for PLT the description of its line 5); format
+//   "plt", "gpx", "kml" or "geojson"; keepText: whether the text is wanted (a
+//   Blob) or only the counts; outline: whether the points to draw are wanted;
+//   outputPathsOf: a path to give the output paths of (MakeOutputPath), if any.
+//   Answers { id, progress } now and then (0 to 1), then { id, done: true,
+//   converted, pointsWritten, pointsLeftOut, text, outline, outputPaths }.
+// - { id, kind: 'zip', entries: [{ name, blob }] }: answers { id, zip }, a
+//   Blob of a zip file that stores the entries uncompressed.
+// A job that fails answers { id, failed }, its reason.
+'use strict';
+
+// Bytes read from the file at once.
+const kPieceBytes = 4 * 1024 * 1024;
+// The text gathers into a Blob part of about this size, so that the page's
+// memory does not hold it as many small arrays.
+const kTextPartBytes = 16 * 1024 * 1024;
+
+const ready = QuorvaneCore();
+let jobs = Promise.resolve();
+
+self.onmessage = (event) => {
+  const job = event.data;
+  jobs = jobs.then(() => ready).then((core) => (job.kind === 'zip' ? zip(job) : convert(core, job))).then(
+    (answer) => self.postMessage(answer),
+    (error) => self.postMessage({ id: job.id, failed: String(error && error.message || error) }));
+};
+
+// Copies a JavaScript string into the core's memory as UTF-8; free() it.
+function allocateText(core, text) {
+  const size = core.lengthBytesUTF8(text) + 1;
+  const at = core._malloc(size);
+  core.stringToUTF8(text, at, size);
+  return at;
+}
+
+async function convert(core, job) {
+  const format = allocateText(core, job.format);
+  const formatCode = core._quorvane_format(format);
+  core._free(format);
+  if (formatCode < 0) throw new Error(`no format ${job.format}`);
+
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  core.onText = job.keepText
+    ? (at, size) => {
+      pending.push(core.HEAPU8.slice(at, at + size));
+      pendingBytes += size;
+      if (pendingBytes >= kTextPartBytes) {
+        parts.push(new Blob(pending));
+        pending = [];
+        pendingBytes = 0;
+      }
+    }
+    : () => {};
+
+  const name = allocateText(core, job.name);
+  core._quorvane_start(formatCode, name, job.outline ? 1 : 0);
+  core._free(name);
+
+  const file = job.file;
+  const piece = core._malloc(Math.min(kPieceBytes, Math.max(file.size, 1)));
+  try {
+    let lastProgress = 0;
+    for (let offset = 0; offset < file.size;) {
+      const bytes = new Uint8Array(await file.slice(offset, offset + kPieceBytes).arrayBuffer());
+      if (bytes.length === 0) throw new Error('the file ended early');
+      core.HEAPU8.set(bytes, piece);
+      offset += bytes.length;
+      if (!core._quorvane_feed(piece, bytes.length)) break;
+      const now = Date.now();
+      if (now - lastProgress > 100) {
+        self.postMessage({ id: job.id, progress: offset / file.size });
+        lastProgress = now;
+      }
+    }
+  } finally {
+    core._free(piece);
+  }
+  const converted = core._quorvane_finish() === 1;
+  if (pending.length > 0) parts.push(new Blob(pending));
+  core.onText = null;
+
+  const answer = {
+    id: job.id,
+    done: true,
+    converted,
+    pointsWritten: core._quorvane_points_written(),
+    pointsLeftOut: core._quorvane_points_left_out(),
+    text: job.keepText ? new Blob(parts) : null,
+    outline: null,
+  };
+  if (job.outline) {
+    const count = core._quorvane_outline_drawn_count();
+    const at = core._quorvane_outline_drawn() / 8;
+    answer.outline = {
+      positions: core._quorvane_outline_positions(),
+      lengthKm: core._quorvane_outline_length_km(),
+      bounds: [0, 1, 2, 3].map((side) => core._quorvane_outline_bound(side)),
+      drawn: core.HEAPF64.slice(at, at + 2 * count),
+      boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
+    };
+  }
+  if (job.outputPathsOf !== undefined) {
+    answer.outputPaths = {};
+    const path = allocateText(core, job.outputPathsOf);
+    for (const extension of ['plt', 'gpx', 'kml', 'geojson']) {
+      const at = allocateText(core, extension);
+      answer.outputPaths[extension] = core.UTF8ToString(core._quorvane_output_path(path, at));
+      core._free(at);
+    }
+    core._free(path);
+  }
+  return answer;
+}
+
+// The CRC-32 of zip files (polynomial 0xEDB88320), a table per byte value.
+const kCrcTable = (() => {
+  const table = new Int32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c;
+  }
+  return table;
+})();
+
+async function crc32(blob) {
+  let crc = -1;
+  for (let offset = 0; offset < blob.size; offset += kPieceBytes) {
+    const bytes = new Uint8Array(await blob.slice(offset, offset + kPieceBytes).arrayBuffer());
+    for (let i = 0; i < bytes.length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+  }
+  return (crc ^ -1) >>> 0;
+}
+
+// A zip of the entries, stored (method 0), names in UTF-8 (flag bit 11); the
+// entries' own Blobs are its parts, not copies.
+async function zip(job) {
+  const parts = [];
+  const central = [];
+  let offset = 0;
+  const encoder = new TextEncoder();
+  for (const { name, blob } of job.entries) {
+    const nameBytes = encoder.encode(name);
+    const crc = await crc32(blob);
+    const header = (signature, size) => {
+      const view = new DataView(new ArrayBuffer(size));
+      view.setUint32(0, signature, true);
+      return view;
+    };
+    const local = header(0x04034b50, 30);
+    local.setUint16(4, 20, true);           // version needed: 2.0
+    local.setUint16(6, 0x0800, true);       // flags: UTF-8 names
+    local.setUint16(8, 0, true);            // method: stored
+    local.setUint32(10, 0x00210000, true);  // time and date: 1980-01-01 00:00
+    local.setUint32(14, crc, true);
+    local.setUint32(18, blob.size, true);   // compressed size
+    local.setUint32(22, blob.size, true);   // size
+    local.setUint16(26, nameBytes.length, true);
+    const entry = header(0x02014b50, 46);
+    entry.setUint16(4, 20, true);           // made by: 2.0
+    for (let i = 6; i < 30; ++i) entry.setUint8(i, local.getUint8(i - 2));
+    entry.setUint32(42, offset, true);      // where the local header starts
+    parts.push(local, nameBytes, blob);
+    central.push(entry, nameBytes);
+    offset += 30 + nameBytes.length + blob.size;
+  }
+  const centralSize = central.reduce((size, part) => size + part.byteLength, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, job.entries.length, true);
+  end.setUint16(10, job.entries.length, true);
+  end.setUint32(12, centralSize, true);
+  end.setUint32(16, offset, true);
+  return { id: job.id, zip: new Blob([...parts, ...central, end], { type: 'application/zip' }) };
+}

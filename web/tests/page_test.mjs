@@ -1,0 +1,338 @@
+// Quorvane.html in a real browser (chromium, headless, driven by
+// playwright-core), opened from disk as a user opens it: files and folders
+// given to its inputs and dropped on it, every download compared byte for
+// byte with what tracks2plt writes for the same input and name, the numbers
+// shown, the tracks drawn, both languages, and no request but map tiles.
+//
+//   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
+//   QUORVANE_RESULTS=folder node --test page_test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const pagePath = process.env.QUORVANE_PAGE;
+const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
+const results = process.env.QUORVANE_RESULTS || mkdtempSync(join(tmpdir(), 'quorvane-page-'));
+assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
+const pageUrl = pathToFileURL(pagePath).href;
+const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
+const kTile = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
+// A 1x1 grey PNG, served for every tile.
+const kTilePng = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
+
+const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
+// A point record: longitude code, then latitude code.
+const point = (longitude, latitude) => [...le32(longitude), ...le32(latitude)];
+const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // word 0 nonzero: tracks present
+
+// The inputs, each under its own name, so that every output has its own.
+const kFixtures = [
+  { name: 'golden.bin', bytes: [  // as kThreePointsAndTail in tests/convert_test.cpp
+    0x01, 0x00, 0x00, 0x00,  // header word 0: tracks present
+    0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
+    0x94, 0x39, 0xC0, 0x1A,  // longitude code -> 37.618423
+    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
+    0x00, 0x00, 0x00, 0x80,  // longitude code with bit 31 alone: zero, the point is dropped
+    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
+    0xFF, 0xFF, 0xFF, 0xFF,  // longitude code, all bits -> 180.000000
+    0x01, 0x00, 0x00, 0x00,  // latitude code 1 -> 0.000000, nonzero so written
+    0x11, 0x22, 0x33,        // a piece shorter than a record: no point
+  ] },
+  { name: 'tracks.bin', bytes: [...readFileSync(join(sourceRoot, 'samples', 'tracks.bin'))] },
+  { name: 'above_90.bin', bytes: [
+    ...kHeader,
+    ...point(0x1AC03994, 0x27A53449),  // 37.618423, 55.751244
+    ...point(0x1AC03994, 0x40000000),  // latitude 90.00000002: left out of GPX, KML, GeoJSON
+    ...point(0x1AC03994, 0x7FFFFFFF),  // latitude 180.000000: left out too
+    ...point(0x1AC13994, 0x27A63449),  // 37.62..., 55.75...
+  ] },
+  { name: 'one_point.bin', bytes: [...kHeader, ...point(0x1AC03994, 0x27A53449)] },
+  { name: 'empty_track.bin', bytes: [...kHeader] },  // tracks, but not one point
+  { name: 'no_tracks.bin', bytes: [
+    0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,  // header word 0 zero: no tracks
+    ...point(0x1AC03994, 0x27A53449),                // never read
+  ] },
+  { name: 'odd_length.bin', bytes: [...kHeader, ...point(0x1AC03994, 0x27A53449), 0x94, 0x39, 0xC0, 0x1A, 0x49] },
+  { name: 'трек <&"\'>.bin', bytes: [...kHeader, ...point(0x1AC03994, 0x27A53449), ...point(0x1AC13994, 0x27A53449)] },
+];
+
+// tracks2plt's outputs for the file at path, run in folder: { format: Buffer }.
+// The PLT is named as "tracks2plt PATH" names it (after its output path,
+// tracks_bin.plt), or pltName as "tracks2plt -o NAME PATH" does.
+function expectedOutputs(folder, path, pltName = null) {
+  const outputs = {};
+  for (const format of kFormats) {
+    const output = format !== 'plt' ? `expected.${format}` : pltName;
+    try {
+      execFileSync(tracks2plt, ['-f', format, ...(output ? ['-o', output] : []), path], { cwd: folder, stdio: 'pipe' });
+    } catch (error) {
+      if (error.status !== 1) throw error;  // 1: a file without tracks, written all the same
+    }
+    outputs[format] = readFileSync(join(folder, output || path.replace(/\.[^./]*$/, '') + '_bin.plt'));
+  }
+  return outputs;
+}
+
+// What a track's GeoJSON from tracks2plt says: its points as [latitude, longitude] and their texts.
+function geoJsonPoints(text) {
+  const texts = [...text.toString().matchAll(/\[(\d+\.\d{6}),(\d+\.\d{6})\]/g)].map((m) => [m[2], m[1]]);
+  const single = text.toString().match(/"Point","coordinates":\[(\d+\.\d{6}),(\d+\.\d{6})\]/);
+  const all = single ? [[single[2], single[1]]] : texts;
+  return all;
+}
+
+function haversineKm([lat1, lon1], [lat2, lon2]) {
+  const rad = Math.PI / 180;
+  const h = Math.sin((lat2 - lat1) * rad / 2) ** 2 +
+            Math.cos(lat1 * rad) * Math.cos(lat2 * rad) * Math.sin((lon2 - lon1) * rad / 2) ** 2;
+  return 2 * 6371.0088 * Math.asin(Math.min(1, Math.sqrt(h)));
+}
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  mkdirSync(results, { recursive: true });
+});
+after(async () => { await browser.close(); });
+
+// A fresh page in locale, every request recorded; tiles answered with
+// kTilePng (or refused, offline), anything else refused.
+async function openPage({ locale = 'en-US', tiles = true } = {}) {
+  const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1280, height: 800 } });
+  const requests = [];
+  const errors = [];
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url === pageUrl) return route.continue();
+    if (kTile.test(url) && tiles) return route.fulfill({ status: 200, contentType: 'image/png', body: kTilePng });
+    return route.abort();
+  });
+  const page = await context.newPage();
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => { if (message.text().includes('Content Security Policy')) errors.push(message.text()); });
+  await page.goto(pageUrl);
+  return { context, page, requests, errors };
+}
+
+// Waits until every file given is converted and described.
+async function settled(page, count) {
+  await page.waitForFunction((expected) => {
+    const rows = document.querySelectorAll('#list > li');
+    return rows.length === expected && window.quorvanePage.busy() === 0 &&
+      [...rows].every((row) => !row.querySelector('.downloads').hidden);
+  }, count, { timeout: 30000 });
+}
+
+async function download(page, row, format) {
+  const link = page.locator('#list > li').nth(row).locator(`.download[data-format="${format}"]`);
+  const [saved] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
+}
+
+function writeFixtures(folder) {
+  for (const fixture of kFixtures) writeFileSync(join(folder, fixture.name), Buffer.from(fixture.bytes));
+}
+
+describe('files given to the page', () => {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-fixtures-'));
+  writeFixtures(folder);
+  let opened;
+  before(async () => {
+    opened = await openPage();
+    await opened.page.setInputFiles('#pick-files', kFixtures.map((fixture) => join(folder, fixture.name)));
+    await settled(opened.page, kFixtures.length);
+    await opened.page.screenshot({ path: join(results, 'batch.png') });
+  });
+  after(async () => {
+    await opened.context.close();
+    rmSync(folder, { recursive: true });
+  });
+
+  for (const [row, fixture] of kFixtures.entries()) {
+    test(`${fixture.name}: every download as tracks2plt writes it, the numbers and the track`, async () => {
+      const { page } = opened;
+      const expected = expectedOutputs(folder, fixture.name);
+      const stem = fixture.name.replace(/\.bin$/, '');
+      for (const format of kFormats) {
+        const got = await download(page, row, format);
+        if (!/["<>]/.test(fixture.name)) assert.equal(got.name, `${stem}_bin.${format}`);  // the browser makes those "_"
+        assert.ok(got.bytes.equals(expected[format]), `${fixture.name} as ${format}`);
+      }
+
+      // The numbers shown, from tracks2plt's outputs.
+      const shown = await page.locator('#list > li').nth(row).evaluate((li) => ({
+        points: li.querySelector('.points').textContent,
+        leftOut: li.querySelector('.left-out').textContent,
+        length: li.querySelector('.length').textContent,
+        bounds: li.querySelector('.bounds').textContent,
+        problem: li.querySelector('.problem').hidden ? '' : li.querySelector('.problem').textContent,
+        facts: !li.querySelector('.facts').hidden,
+      }));
+      const pltPoints = expected.plt.toString().split('\r\n').length - 1 - 6;
+      const positions = geoJsonPoints(expected.geojson);
+      const hasTracks = fixture.name !== 'no_tracks.bin';
+      assert.equal(shown.facts, hasTracks);
+      if (!hasTracks) {
+        assert.equal(shown.problem, 'The file holds no tracks.');
+      } else {
+        const leftOut = pltPoints - positions.length;
+        assert.equal(shown.points, leftOut === 0 ? `${pltPoints}` : `${pltPoints} in PLT, ${positions.length} in GPX, KML and GeoJSON`);
+        assert.equal(shown.leftOut.startsWith(leftOut === 0 ? 'none' : `${leftOut} in GPX, KML and GeoJSON: latitude above 90°`), true, shown.leftOut);
+        let km = 0;
+        for (let i = 1; i < positions.length; ++i) km += haversineKm(positions[i - 1].map(Number), positions[i].map(Number));
+        assert.ok(Math.abs(parseFloat(shown.length.replace(/,/g, '')) - km) < 0.0015, `${shown.length} against ${km}`);
+        if (positions.length > 0) {
+          const side = (index, pick) => positions.map((p) => p[index]).reduce((a, b) => (pick(Number(a), Number(b)) ? a : b));
+          assert.equal(shown.bounds, `latitude ${side(0, (a, b) => a <= b)}° to ${side(0, (a, b) => a >= b)}° N, ` +
+                                     `longitude ${side(1, (a, b) => a <= b)}° to ${side(1, (a, b) => a >= b)}° E`);
+        }
+        const tail = (fixture.bytes.length - 8) % 8;
+        assert.equal(shown.problem, tail > 0 ? `The last ${tail} bytes make no whole record and were ignored.` : '');
+      }
+
+      // The track drawn: every point with a position (these are short), in order.
+      const [track] = await page.evaluate((index) => [window.quorvanePage.tracks()[index]], row);
+      assert.equal(track.path, fixture.name);
+      assert.equal(track.drawn.length, hasTracks ? positions.length : 0);
+      track.drawn.forEach(([lat, lon], i) => {
+        assert.ok(Math.abs(lat - positions[i][0]) < 5e-7 && Math.abs(lon - positions[i][1]) < 5e-7, `point ${i}`);
+      });
+      if (track.drawn.length > 0) {
+        assert.equal(track.shown, true);
+        const [west, south, east, north] = track.bounds.split(',').map(Number);
+        const lats = positions.map((p) => Number(p[0]));
+        const lons = positions.map((p) => Number(p[1]));
+        assert.ok(Math.abs(south - Math.min(...lats)) < 5e-7 && Math.abs(north - Math.max(...lats)) < 5e-7);
+        assert.ok(Math.abs(west - Math.min(...lons)) < 5e-7 && Math.abs(east - Math.max(...lons)) < 5e-7);
+      }
+    });
+  }
+
+  test('the view holds every track drawn; a track is hidden and shown again', async () => {
+    const { page } = opened;
+    const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
+    for (const track of await page.evaluate(() => window.quorvanePage.tracks())) {
+      if (!track.bounds) continue;
+      const [w, s, e, n] = track.bounds.split(',').map(Number);
+      assert.ok(w >= west && e <= east && s >= south && n <= north, `${track.path} in the view`);
+    }
+    const sample = page.locator('#list > li').nth(1);
+    await sample.locator('.shown').uncheck();
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, false);
+    await sample.locator('.shown').check();
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, true);
+  });
+
+  test('download all: a zip of every format of every file', async () => {
+    const { page } = opened;
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
+    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
+    assert.equal(listing.length, kFixtures.length * kFormats.length);
+    execFileSync('unzip', ['-tq', await saved.path()]);
+  });
+
+  test('no request but the page and map tiles', () => {
+    assert.deepEqual(opened.errors, []);
+    assert.deepEqual(opened.requests.filter((url) => url !== pageUrl && !kTile.test(url)), []);
+    assert.ok(opened.requests.some((url) => kTile.test(url)), 'tiles are asked for while online');
+  });
+});
+
+describe('a folder', () => {
+  // logs/day1/tracks.bin and logs/day2/TRACKS.BIN are taken, whatever else is there is not.
+  const root = mkdtempSync(join(tmpdir(), 'quorvane-folder-'));
+  const files = { 'logs/day1/tracks.bin': kFixtures[0].bytes, 'logs/day2/deeper/TRACKS.BIN': kFixtures[2].bytes,
+                  'logs/day2/other.bin': kFixtures[3].bytes, 'logs/notes.txt': [0x41] };
+  for (const [path, bytes] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), Buffer.from(bytes));
+  }
+  after(() => rmSync(root, { recursive: true }));
+
+  test('every tracks.bin in it and below, named by its path', async () => {
+    const { context, page } = await openPage();
+    await page.setInputFiles('#pick-folder', join(root, 'logs'));
+    await settled(page, 2);
+    const taken = [['logs/day1/tracks.bin', 'logs_day1_tracks_bin'], ['logs/day2/deeper/TRACKS.BIN', 'logs_day2_deeper_TRACKS_bin']];
+    for (const [row, [path, stem]] of taken.entries()) {
+      assert.equal(await page.locator('#list > li').nth(row).locator('.name').textContent(), path);
+      // The PLT is named after its download, the others after the path: as
+      // tracks2plt -o NAME and tracks2plt PATH, run in the folder above logs.
+      const expected = expectedOutputs(root, path, `${stem}.plt`);
+      for (const format of kFormats) {
+        const got = await download(page, row, format);
+        assert.equal(got.name, `${stem}.${format}`);
+        assert.ok(got.bytes.equals(expected[format]), `${path} as ${format}`);
+      }
+    }
+    await context.close();
+  });
+});
+
+describe('files dropped on the page', () => {
+  test('a dropped file converts as a picked one', async () => {
+    const { context, page } = await openPage();
+    const fixture = kFixtures[0];
+    await page.evaluate(([name, bytes]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector('#drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [fixture.name, fixture.bytes]);
+    await settled(page, 1);
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-drop-'));
+    writeFixtures(folder);
+    const expected = expectedOutputs(folder, fixture.name);
+    for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]));
+    rmSync(folder, { recursive: true });
+    await context.close();
+  });
+});
+
+describe('languages and offline', () => {
+  test('Russian when the browser prefers it, English otherwise, switchable', async () => {
+    const russian = await openPage({ locale: 'ru-RU' });
+    assert.equal(await russian.page.textContent('[data-text="pickFiles"]'), 'Выберите файлы…');
+    await russian.page.setInputFiles('#pick-files', {
+      name: 'tracks.bin', mimeType: 'application/octet-stream', buffer: Buffer.from(kFixtures[5].bytes) });
+    await settled(russian.page, 1);
+    assert.equal(await russian.page.textContent('.problem'), 'Треков в файле не содержится');
+    await russian.page.click('[data-language="en"]');
+    assert.equal(await russian.page.textContent('[data-text="pickFiles"]'), 'Choose files…');
+    assert.equal(await russian.page.textContent('.problem'), 'The file holds no tracks.');
+    await russian.context.close();
+
+    const english = await openPage({ locale: 'de-DE' });
+    assert.equal(await english.page.textContent('[data-text="pickFiles"]'), 'Choose files…');
+    await english.page.click('[data-language="ru"]');
+    assert.equal(await english.page.textContent('[data-text="downloadAll"]'), 'Скачать всё (zip)');
+    await english.context.close();
+  });
+
+  test('without tiles the track still draws, with a scale bar', async () => {
+    const { context, page, requests } = await openPage({ tiles: false });
+    await page.setInputFiles('#pick-files', {
+      name: 'tracks.bin', mimeType: 'application/octet-stream', buffer: Buffer.from(kFixtures[1].bytes) });
+    await settled(page, 1);
+    const [track] = await page.evaluate(() => window.quorvanePage.tracks());
+    assert.equal(track.drawn.length, geoJsonPoints(expectedOutputs(writeTemp(kFixtures[1]), 'tracks.bin').geojson).length);
+    assert.ok(await page.locator('.leaflet-control-scale-line').isVisible());
+    await page.screenshot({ path: join(results, 'offline.png') });
+    assert.deepEqual(requests.filter((url) => url !== pageUrl && !kTile.test(url)), []);
+    await context.close();
+  });
+});
+
+function writeTemp(fixture) {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-one-'));
+  writeFileSync(join(folder, 'tracks.bin'), Buffer.from(fixture.bytes));
+  return folder;
+}
