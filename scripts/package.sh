@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds Release and leaves in dist/ what a user
 # downloads, all of the version that project() gives in CMakeLists.txt:
-#   Quorvane-VERSION-win32.zip            Quorvane.exe, tracks2plt.exe, readme.txt
+#   Quorvane-VERSION-win32.zip            Quorvane.exe, tracks2plt.exe, Quorvane.html, readme.txt
 #   Quorvane-VERSION-setup.exe            the same, installed by an NSIS installer
+#   Quorvane-VERSION-web.zip              Quorvane.html, the page, for any computer
 #   quorvane_VERSION-REVISION_ARCH.deb    tracks2plt and its manual page
 # What goes into them besides the programs is in packaging/. The Debian
 # package is built as Debian builds packages (dpkg-buildpackage, debhelper),
@@ -27,6 +28,10 @@ cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake >/dev/null
 cmake --build "$tree" -j "$(nproc)" --target Quorvane tracks2plt
 
+# The page, one file: the core compiled to WebAssembly, without the tests.
+configure_and_build_web release-web -DQUORVANE_TESTS=OFF
+page=$QUORVANE_BUILD_ROOT/release-web/Quorvane.html
+
 header=$tree/generated/quorvane_version.h
 version=$(sed -n 's/^#define QUORVANE_VERSION "\(.*\)"$/\1/p' "$header")
 version_four=$(for part in MAJOR MINOR PATCH TWEAK; do
@@ -36,7 +41,7 @@ echo "package: Quorvane $version"
 
 rm -rf "$stage"
 mkdir -p "$stage/win32" "$stage/deb" "$dist"
-rm -f "$dist"/Quorvane-*-win32.zip "$dist"/Quorvane-*-setup.exe "$dist"/quorvane_*.deb
+rm -f "$dist"/Quorvane-*-win32.zip "$dist"/Quorvane-*-setup.exe "$dist"/Quorvane-*-web.zip "$dist"/quorvane_*.deb
 
 files=$stage/win32
 i686-w64-mingw32-strip -o "$files/Quorvane.exe" "$tree/ui/Quorvane.exe"
@@ -47,10 +52,12 @@ i686-w64-mingw32-strip -o "$files/tracks2plt.exe" "$tree/cli/tracks2plt.exe"
   printf '\xEF\xBB\xBF'
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/readme.txt
 } >"$files/readme.txt"
+cp "$page" "$files/Quorvane.html"
 touch -d "@$epoch" "$files"/*
 
 zip_file=$dist/Quorvane-$version-win32.zip
-(cd "$files" && TZ=UTC zip -X -q "$zip_file" Quorvane.exe tracks2plt.exe readme.txt)
+(cd "$files" && TZ=UTC zip -X -q "$zip_file" Quorvane.exe tracks2plt.exe Quorvane.html readme.txt)
+(cd "$files" && TZ=UTC zip -X -q "$dist/Quorvane-$version-web.zip" Quorvane.html)
 
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_FOUR="$version_four" \
   -DFILES="$files" -DOUTFILE="$dist/Quorvane-$version-setup.exe" packaging/windows/installer.nsi

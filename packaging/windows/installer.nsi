@@ -74,6 +74,22 @@ Section "-EstimatedSize"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The page, Quorvane.html: the same conversion in the browser, with the track
+; on a map and GPX, KML and GeoJSON; a Start menu shortcut of its own.
+!define PAGE_SHORTCUT "$SMPROGRAMS\Quorvane в браузере.lnk"
+Section "-Page"
+    SetShellVarContext all
+    SetOutPath "$INSTDIR"
+    File "${FILES}/Quorvane.html"
+    CreateShortCut "${PAGE_SHORTCUT}" "$INSTDIR\Quorvane.html" "" "" 0 SW_SHOWNORMAL "" \
+        "Перевод tracks.bin в PLT, GPX, KML и GeoJSON и трек на карте, в браузере"
+SectionEnd
+Section "un.Page"
+    SetShellVarContext all
+    Delete "${PAGE_SHORTCUT}"
+    Delete "$INSTDIR\Quorvane.html"
+SectionEnd
+
 ; Only what the installer put there: a file the user left in the folder keeps
 ; it, and the folder with it.
 Section "Uninstall"

@@ -4,10 +4,12 @@
 # - the zip, unpacked into an empty folder: both programs 32-bit and standing
 #   alone; the end-to-end driver of WINDOWS_TREE works its Quorvane.exe through
 #   a conversion, and its tracks2plt.exe converts the sample to the bytes of
-#   the native build's (NATIVE_TREE);
-# - the installer, in a Wine prefix of its own: silent install, the shortcut,
-#   the uninstall entry, the installed program starts; the silent uninstall
-#   leaves nothing behind;
+#   the native build's (NATIVE_TREE); its page is the web zip's;
+# - the web zip: its page converts the sample in chromium to the native
+#   build's bytes;
+# - the installer, in a Wine prefix of its own: silent install, the shortcuts
+#   (the program's and the page's), the uninstall entry, the installed program
+#   starts; the silent uninstall leaves nothing behind;
 # - the Debian package: lintian finds no error; unpacked, its tracks2plt says
 #   the version and converts the sample exactly; man renders its page.
 # Runs the Windows programs under Wine (DISPLAY set), where Wine runs 32-bit
@@ -26,6 +28,7 @@ header=$windows_tree/generated/quorvane_version.h
 version=$(sed -n 's/^#define QUORVANE_VERSION "\(.*\)"$/\1/p' "$header")
 zip_file=$dist/Quorvane-$version-win32.zip
 installer=$dist/Quorvane-$version-setup.exe
+web_zip=$dist/Quorvane-$version-web.zip
 deb=$(ls "$dist"/quorvane_"$version"-*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
 driver=$windows_tree/tests/e2e/quorvane_e2e_tests.exe
 sample=$repo/samples/tracks.bin
@@ -102,7 +105,7 @@ unpacked=$work/zip
 mkdir "$unpacked"
 check "the zip unpacks into an empty folder" unzip -q "$zip_file" -d "$unpacked"
 check "the zip holds the two programs and the read-me" \
-  test "$(cd "$unpacked" && ls | paste -sd' ')" = "Quorvane.exe readme.txt tracks2plt.exe"
+  test "$(cd "$unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.exe Quorvane.html readme.txt tracks2plt.exe"
 # version_resource_says EXE: EXE's version resource holds the version as its
 # file and product version text (UTF-16).
 version_resource_says() {
@@ -130,6 +133,15 @@ check "Quorvane.exe of the zip: its resources, and a conversion driven end to en
   drive "$(windows_path "$unpacked/Quorvane.exe")" "$work/zip-driven" Resources.MainDialogTemplate \
   Resources.AboutBoxTemplate Resources.StringIconVersionAndManifest Batch.GoesOnPastAFileThatCannotBeOpened
 
+# --- The web zip ---------------------------------------------------------
+web_unpacked=$work/web
+mkdir "$web_unpacked"
+check "the web zip unpacks into an empty folder" unzip -q "$web_zip" -d "$web_unpacked"
+check "the web zip holds the page alone, the one of the Windows zip" \
+  test "$(ls "$web_unpacked")" = Quorvane.html -a -z "$(cmp "$web_unpacked/Quorvane.html" "$unpacked/Quorvane.html")"
+check "its page converts the sample in chromium to the native build's bytes" \
+  converts_like_native node "$repo/web/tests/convert_in_page.mjs" "$web_unpacked/Quorvane.html"
+
 # --- The installer -------------------------------------------------------
 # A prefix of its own, made afresh: it must end as it began.
 prefix_started=$SECONDS
@@ -155,11 +167,13 @@ echo "    (a fresh Wine prefix for the installer: $((SECONDS - prefix_started)) 
 check "the installer installs silently" "$wine" "$installer" /S
 wineserver -w
 installs_files() {
-  for name in Quorvane.exe tracks2plt.exe readme.txt; do cmp "$unpacked/$name" "$installed/$name" || return 1; done
+  for name in Quorvane.exe tracks2plt.exe Quorvane.html readme.txt; do cmp "$unpacked/$name" "$installed/$name" || return 1; done
   test -f "$installed/uninstall.exe"
 }
-check "both programs and the read-me are under Program Files, as in the zip" installs_files
+check "both programs, the page and the read-me are under Program Files, as in the zip" installs_files
 check "the Start menu has the shortcut" test -s "$shortcut"
+check "the Start menu has the page's shortcut, named in Russian, to the installed page" \
+  grep -qa 'Quorvane\.html' "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane в браузере.lnk"
 uninstall_entry() {
   local entry
   entry=$("$wine" reg query "$uninstall_key") || return 1

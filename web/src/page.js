@@ -161,8 +161,7 @@
     $('.facts', row).hidden = !answer.converted;
     $('.downloads', row).hidden = false;
     for (const link of row.querySelectorAll('.download')) link.title = entry.names[link.dataset.format];
-    $('.zoom', row).hidden = !entry.group;
-    $('.shown', row).hidden = !entry.group;
+    for (const control of ['.zoom', '.shown', '.swatch']) $(control, row).hidden = !entry.group;
   }
 
   function draw(entry) {

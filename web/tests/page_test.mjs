@@ -192,8 +192,8 @@ describe('files given to the page', () => {
         assert.ok(Math.abs(parseFloat(shown.length.replace(/,/g, '')) - km) < 0.0015, `${shown.length} against ${km}`);
         if (positions.length > 0) {
           const side = (index, pick) => positions.map((p) => p[index]).reduce((a, b) => (pick(Number(a), Number(b)) ? a : b));
-          assert.equal(shown.bounds, `latitude ${side(0, (a, b) => a <= b)}° to ${side(0, (a, b) => a >= b)}° N, ` +
-                                     `longitude ${side(1, (a, b) => a <= b)}° to ${side(1, (a, b) => a >= b)}° E`);
+          assert.equal(shown.bounds, `${side(0, (a, b) => a <= b)}° to ${side(0, (a, b) => a >= b)}° N, ` +
+                                     `${side(1, (a, b) => a <= b)}° to ${side(1, (a, b) => a >= b)}° E`);
         }
         const tail = (fixture.bytes.length - 8) % 8;
         assert.equal(shown.problem, tail > 0 ? `The last ${tail} bytes make no whole record and were ignored.` : '');
