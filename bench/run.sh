@@ -5,7 +5,8 @@
 # reference (one read per record, printf) and with GPSBabel (GPX to
 # OziExplorer PLT, and GPX to GPX), plus the Windows build's speed under Wine
 # (an x64 build of the same sources: where the 32-bit one runs emulated, its
-# speed says nothing).
+# speed says nothing). A second table gives the page, Quorvane.html,
+# converting the same input in chromium, beside tracks2plt (bench/web.mjs).
 #
 #   bash bench/run.sh
 #
@@ -167,6 +168,12 @@ run_tool tracks2plt tracks
 cmp -s <(tail -n +6 windows.plt) <(tail -n +6 out.plt) || { echo "bench: the Windows build's points differ" >&2; exit 1; }
 rm -f windows.plt out.plt empty.bin
 
+# The page (Quorvane.html) converting the same input in chromium, beside
+# tracks2plt, each format; printed after the table.
+echo "bench: the page in chromium" >&2
+(cd "$repo" && configure_and_build_web bench/web -DQUORVANE_TESTS=OFF >/dev/null)
+page_table=$(node "$repo/bench/web.mjs" "$build/web/Quorvane.html" tracks.bin "$tracks2plt" "$written" "$peer_rounds")
+
 # The table.
 gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
 # The ratio is the median of each run's time over the raw write just before it.
@@ -201,3 +208,5 @@ awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v
   printf "the time of each run over that of head -c N /dev/zero > FILE just before it, N being the bytes the\n"
   printf "converter writes (tracks2plt: %.0f as PLT). Peak memory: the largest resident set of the timed runs;\n", n
   printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'
+echo
+echo "$page_table"

@@ -1,0 +1,146 @@
+// The page's row of the benchmark: converts INPUT (a tracks.bin) in every
+// format with the page PAGE in headless chromium, as a user pressing the
+// format's download, ROUNDS times each, and tracks2plt as often, on the same
+// machine; every download must equal tracks2plt's output. Prints a table of
+// the median rates and the browser's peak memory.
+//
+//   node bench/web.mjs PAGE INPUT TRACKS2PLT POINTS [ROUNDS]
+//
+// INPUT must be called tracks.bin: its PLT, tracks_bin.plt, is written beside it.
+//
+// A page conversion is timed from the click to the download's start: the file
+// read in pieces, converted in the worker, its text gathered into a Blob. The
+// memory is the largest sum of the proportional set sizes of the browser's
+// processes, sampled every 20 ms, and the same sum before the file was given.
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+
+const require = createRequire(new URL('../web/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
+
+const [pagePath, input, tracks2plt, pointsText, roundsText = '3'] = process.argv.slice(2);
+if (!pagePath || !input || !tracks2plt || !pointsText) {
+  console.error('usage: node bench/web.mjs PAGE INPUT TRACKS2PLT POINTS [ROUNDS]');
+  process.exit(2);
+}
+const points = Number(pointsText);
+const rounds = Number(roundsText);
+const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const sha256 = (path) => new Promise((done, failed) => {
+  const hash = createHash('sha256');
+  createReadStream(path).on('data', (chunk) => hash.update(chunk)).on('end', () => done(hash.digest('hex'))).on('error', failed);
+});
+
+// The memory of a process and of all below it, in KiB: the sum of their
+// proportional set sizes (shared pages counted once over the processes).
+function treeRss(pid) {
+  const children = new Map();
+  const rss = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const status = readFileSync(`/proc/${name}/status`, 'utf8');
+      children.set(name, Number(status.match(/^PPid:\s+(\d+)/m)[1]));
+      const match = readFileSync(`/proc/${name}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
+      rss.set(name, match ? Number(match[1]) : 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const walk = (at) => {
+    total += rss.get(String(at)) || 0;
+    for (const [child, parent] of children) if (parent === at) walk(Number(child));
+  };
+  walk(pid);
+  return total;
+}
+
+const work = mkdtempSync(join(tmpdir(), 'quorvane-bench-web-'));
+try {
+  // tracks2plt, the same rounds; its outputs are what the page must write.
+  const native = {};
+  const expected = {};
+  // Run in the input's folder on its name, the tracks are named as the page
+  // names them; the PLT is named after its output, the name of the page's
+  // download, which is written there.
+  for (const format of kFormats) {
+    const output = format === 'plt' ? join(dirname(resolve(input)), 'tracks_bin.plt') : join(work, `expected.${format}`);
+    const times = [];
+    for (let round = 0; round < rounds; ++round) {
+      const started = process.hrtime.bigint();
+      const run = spawnSync(resolve(tracks2plt), ['-f', format, '-o', format === 'plt' ? basename(output) : output, basename(input)],
+                            { cwd: dirname(resolve(input)) });
+      times.push(Number(process.hrtime.bigint() - started) / 1e9);
+      if (run.status !== 0) throw new Error(`tracks2plt -f ${format}: ${run.error || run.stderr}`);
+    }
+    native[format] = median(times);
+    expected[format] = await sha256(output);
+    rmSync(output);
+  }
+
+  // A browser server, whose process is known, to measure its memory.
+  const server = await chromium.launchServer({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  const browserPid = server.process().pid;
+  const browser = await chromium.connect(server.wsEndpoint());
+  const context = await browser.newContext({ acceptDownloads: true });
+  const pageUrl = pathToFileURL(resolve(pagePath)).href;
+  await context.route('**/*', (route) => (route.request().url() === pageUrl ? route.continue() : route.abort()));
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.waitForTimeout(500);
+  const idleRss = treeRss(browserPid);
+  let peakRss = idleRss;
+  const sampler = setInterval(() => { peakRss = Math.max(peakRss, treeRss(browserPid)); }, 20);
+
+  const inPage = {};
+  for (const format of kFormats) inPage[format] = [];
+  for (let round = 0; round < rounds; ++round) {
+    // A fresh list each round: a download is converted when first asked for.
+    await page.evaluate(() => document.querySelector('#clear').click());
+    await page.setInputFiles('#pick-files', input);
+    const row = page.locator('#list > li').first();
+    await row.locator('.downloads').waitFor({ state: 'visible', timeout: 120000 });
+    for (const format of kFormats) {
+      const link = row.locator(`.download[data-format="${format}"]`);
+      const started = process.hrtime.bigint();
+      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 300000 }), link.click()]);
+      inPage[format].push(Number(process.hrtime.bigint() - started) / 1e9);
+      if (round === 0) {
+        const saved = join(work, `page.${format}`);
+        await download.saveAs(saved);
+        if (await sha256(saved) !== expected[format]) throw new Error(`the page's ${format} differs from tracks2plt's`);
+        rmSync(saved);
+      }
+      await download.delete();
+    }
+  }
+  clearInterval(sampler);
+  const pageBytes = readFileSync(resolve(pagePath)).length;
+  const version = browser.version();
+  await browser.close();
+  await server.close();
+
+  console.log(`${points} points; medians of ${rounds} runs; the page (${pageBytes} bytes) in chromium ${version}:`);
+  console.log();
+  console.log('| format | page, points/s | tracks2plt, points/s | page / tracks2plt |');
+  console.log('|---|---:|---:|---:|');
+  for (const format of kFormats) {
+    const pageRate = points / median(inPage[format]);
+    const nativeRate = points / native[format];
+    console.log(`| ${format} | ${(pageRate / 1e6).toFixed(2)} M (${median(inPage[format]).toFixed(3)} s) | ` +
+                `${(nativeRate / 1e6).toFixed(2)} M (${native[format].toFixed(3)} s) | ${(pageRate / nativeRate).toFixed(2)} |`);
+  }
+  console.log();
+  console.log(`Browser memory (its processes' proportional set sizes): ${(idleRss / 1024).toFixed(0)} MiB with the page open, ` +
+              `${(peakRss / 1024).toFixed(0)} MiB at the most while converting.`);
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
