@@ -121,7 +121,6 @@ readme_for_notepad() {
 }
 check "the read-me is UTF-8 with a byte order mark, CR LF lines, of this version" readme_for_notepad
 
-wine_arch=win32
 check "tracks2plt.exe says the version" \
   says_version "$("$repo/scripts/wine-run.sh" "$unpacked/tracks2plt.exe" --version)" tracks2plt
 check "tracks2plt.exe converts the sample to the native build's bytes" \
@@ -134,8 +133,9 @@ check "Quorvane.exe of the zip: its resources, and a conversion driven end to en
 # A prefix of its own, made afresh: it must end as it began.
 prefix_started=$SECONDS
 export QUORVANE_WINEPREFIX_DIR=$work/installer
-wine_arch=win32
 source "$repo/scripts/wine-env.sh"
+wine_env win32
+make_wine_prefix
 # No menu entries for the Linux desktop from the shortcut.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 drive_c=$WINEPREFIX/drive_c
