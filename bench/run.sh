@@ -147,8 +147,9 @@ printf '\1\0\0\0\0\0\0\0' >empty.bin
 # numbers print below. Each round also times a run over a header-only input,
 # which is Wine's start-up. Prints the two medians.
 read -r wine_median wine_startup < <(
-  wine_arch=win64
   source "$repo/scripts/wine-env.sh"
+  wine_env win64
+  make_wine_prefix
   wineserver -p  # kept running between the runs, until wineserver -k
   windows=("$wine" "$tracks2plt_exe" -o "$windows_data\\out.plt")
   "${windows[@]}" "$windows_data\\empty.bin" >&2

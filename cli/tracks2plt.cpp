@@ -8,36 +8,14 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "conversion/convert.h"
-#include "framework/cfile.h"
-#include "framework/message_box.h"
 #include "quorvane_version.h"
 
 namespace {
 
 enum ExitStatus { kAllConverted = 0, kFileProblem = 1, kUsageError = 2 };
 
-constexpr char kUsage[] = "Usage: tracks2plt [-f FORMAT] [-o PATH] FILE...\n";
-constexpr char kHelp[] =
-    "Convert tracks.bin track files into OziExplorer PLT track files,\n"
-    "or into GPX, KML or GeoJSON tracks.\n"
-    "\n"
-    "Each FILE is written beside itself with \"_bin.plt\" in place of its extension\n"
-    "(tracks.bin gives tracks_bin.plt); an existing file of that name is replaced.\n"
-    "\n"
-    "  -f, --format FORMAT\n"
-    "                     write FORMAT: plt (the default), gpx, kml or geojson,\n"
-    "                     with its extension in place of \"plt\" (tracks_bin.gpx);\n"
-    "                     points with a latitude above 90 degrees, which GPX,\n"
-    "                     KML and GeoJSON cannot hold, are left out, and their\n"
-    "                     number is reported on standard error\n"
-    "  -o, --output PATH  write the track of the single FILE to PATH instead;\n"
-    "                     \"-\" writes it to standard output\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "\n"
-    "Exit status: 0 when every file converted, 1 when any file had a problem\n"
-    "(reported on standard error as FILE: message), 2 for a usage error.\n";
 constexpr char kVersion[] = "tracks2plt (Quorvane) " QUORVANE_VERSION "\n";
 
 struct Options {
@@ -46,9 +24,14 @@ struct Options {
     std::vector<const char*> files;
 };
 
-int UsageError(const char* problem, const char* argument) {
-    std::fprintf(stderr, "tracks2plt: %s%s\n%sTry 'tracks2plt --help' for more information.\n", problem, argument,
-                 kUsage);
+int UsageError(Text problem, const char* argument = "") {
+    std::string usage = Say(Text::usage);
+    usage.pop_back();  // PrintErrorLine ends the line
+    PrintErrorLine(std::string("tracks2plt: ") + Say(problem) + argument);
+    PrintErrorLine(usage);
+    std::string tryHelp = Say(Text::tryHelp);
+    tryHelp.pop_back();
+    PrintErrorLine(tryHelp);
     return kUsageError;
 }
 
@@ -87,31 +70,31 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
+            PrintOutput(Say(Text::usage));
+            PrintOutput(Say(Text::help));
             return kAllConverted;
         } else if (std::strcmp(arg, "--version") == 0) {
-            std::fputs(kVersion, stdout);
+            PrintOutput(kVersion);
             return kAllConverted;
         } else if (const OptionMatch output = MatchValueOption(argc, argv, i, 'o', "output", value);
                    output != OptionMatch::other) {
-            if (output == OptionMatch::valueMissing) return UsageError("option requires an argument -- ", arg);
-            if (options.output) return UsageError("more than one output given: ", value);
+            if (output == OptionMatch::valueMissing) return UsageError(Text::optionNeedsArgument, arg);
+            if (options.output) return UsageError(Text::moreThanOneOutput, value);
             options.output = value;
         } else if (const OptionMatch format = MatchValueOption(argc, argv, i, 'f', "format", value);
                    format != OptionMatch::other) {
-            if (format == OptionMatch::valueMissing) return UsageError("option requires an argument -- ", arg);
-            if (formatGiven) return UsageError("more than one format given: ", value);
+            if (format == OptionMatch::valueMissing) return UsageError(Text::optionNeedsArgument, arg);
+            if (formatGiven) return UsageError(Text::moreThanOneFormat, value);
             if (!ParseTrackFormat(value, options.format)) {
-                return UsageError("FORMAT must be plt, gpx, kml or geojson, not ", value);
+                return UsageError(Text::unknownFormat, value);
             }
             formatGiven = true;
         } else {
-            return UsageError("unrecognized option ", arg);
+            return UsageError(Text::unrecognizedOption, arg);
         }
     }
-    if (options.files.empty()) return UsageError("no FILE given", "");
-    if (options.output && options.files.size() > 1) return UsageError("-o takes a single FILE", "");
+    if (options.files.empty()) return UsageError(Text::noFileGiven);
+    if (options.output && options.files.size() > 1) return UsageError(Text::outputTakesOneFile);
     return -1;
 }
 
@@ -128,6 +111,35 @@ TrackTarget TargetFor(const char* file, const Options& options) {
     return TrackTarget{output, plt ? CString(output) : CString(file), false, options.format};
 }
 
+// Tells the user what happened to file, GNU style: "tracks2plt: FILE: what
+// happened", and the system's reason where it gave one.
+void Report(const char* file, const TrackTarget& target, const ConversionReport& report) {
+    const char* what = nullptr;
+    CString subject = report.file;  // the file that failed
+    switch (report.status) {
+    case ConversionStatus::converted: break;
+    case ConversionStatus::cannotOpenInput: what = Say(Text::cannotOpen); break;
+    case ConversionStatus::cannotCreateOutput: what = Say(Text::cannotCreate); break;
+    case ConversionStatus::noTracks: what = Say(Text::noTracks), subject = file; break;
+    case ConversionStatus::readError: what = Say(Text::readError); break;
+    case ConversionStatus::writeError: what = Say(Text::writeError); break;
+    }
+    if (report.status == ConversionStatus::writeError && target.standardOutput) subject = Say(Text::standardOutput);
+    if (what) {
+        std::string line = std::string("tracks2plt: ") + subject.GetString() + ": " + what;
+        const std::string reason = SystemErrorText(report.systemError);
+        if (!reason.empty()) line += ": " + reason;
+        PrintErrorLine(line);
+    }
+    if (report.pointsLeftOut > 0) {
+        const std::string count = std::to_string(report.pointsLeftOut);
+        const char* format = Say(report.pointsLeftOut == 1 ? Text::pointLeftOut : Text::pointsLeftOut);
+        std::vector<char> text(std::strlen(format) + count.size() + 1);
+        std::snprintf(text.data(), text.size(), format, count.c_str());
+        PrintErrorLine(std::string("tracks2plt: ") + file + ": " + text.data());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,28 +147,14 @@ int main(int argc, char** argv) {
     const int parsed = ParseArguments(argc, argv, options);
     if (parsed >= 0) return parsed;
 
-    const char* current = nullptr;
-    SetMessagePresenter([&current](const char* text) { PrintErrorLine((CString(current) + ": " + text).GetString()); });
-
     int status = kAllConverted;
     for (const char* file : options.files) {
-        current = file;
-        try {
-            std::uint64_t leftOut = 0;
-            if (ConvertTrackFileTo(file, TargetFor(file, options), &leftOut) != ConversionResult::converted) {
-                status = kFileProblem;
-            }
-            if (leftOut > 0) {
-                const std::string count = std::to_string(leftOut);
-                PrintErrorLine((CString(file) + ": " + count.c_str() +
-                                (leftOut == 1 ? " point" : " points") + " with latitude above 90 degrees left out")
-                                   .GetString());
-            }
-        } catch (const CFileException& error) {
-            // As in the Windows program, an I/O error ends the whole batch.
-            AfxMessageBox(error.GetErrorMessage());
-            return kFileProblem;
-        }
+        const TrackTarget target = TargetFor(file, options);
+        const ConversionReport report = ConvertTrackFileTo(file, target);
+        Report(file, target, report);
+        if (report.status != ConversionStatus::converted) status = kFileProblem;
+        // A read or write error ends the whole batch, as in the Windows program.
+        if (report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError) break;
     }
     return status;
 }

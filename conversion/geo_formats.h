@@ -4,11 +4,11 @@
 // (track_writer.cpp) puts together:
 //
 //   kDocumentStart
-//   kNameStart, the track's name (AppendName), kNameEnd       when the file holds tracks
-//     kLineStart, FirstPosition, NextPosition..., kLineEnd     two points or more
-//     or SinglePoint                                           one point
-//     or kNoGeometry                                           none
-//   kTrackEnd                                                  when the file holds tracks
+//   when the file holds tracks, by its number of points:
+//     two or more: kFeatureStart, the track's name (AppendName), kNameEnd,
+//                  kLineStart, FirstPosition, NextPosition..., kLineEnd, kFeatureEnd
+//     one:         AppendSinglePoint
+//     none:        kFeatureStart, name, kNameEnd, kNoGeometry, kFeatureEnd
 //   kDocumentEnd
 //
 // Coordinates are FormatCoordinate's "%f" text. Each position formatter returns
@@ -40,16 +40,34 @@ inline char* LongitudeLatitude(const PointCodes& point, char* out) {
     return FormatCoordinate(point.latitude, out);
 }
 
+// Room for the text around a single point's coordinates, and for what
+// FormatCoordinate may change past its end.
+constexpr std::size_t kMaxPointText = 128;
+
+// The feature of Format named name (as AppendName wrote it) with the geometry
+// that before and after put around "lon,lat" of point.
+template <class Format, std::size_t B, std::size_t A>
+void AppendPointFeature(std::string& out, const std::string& name, const char (&before)[B], const PointCodes& point,
+                        const char (&after)[A]) {
+    char position[kMaxPointText];
+    char* end = Put(LongitudeLatitude(point, Put(position, before)), after);
+    out += Format::kFeatureStart;
+    out += name;
+    out += Format::kNameEnd;
+    out.append(position, static_cast<std::size_t>(end - position));
+    out += Format::kFeatureEnd;
+}
+
 struct Gpx {
     static constexpr char kDocumentStart[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<gpx version=\"1.1\" creator=\"Quorvane tracks2plt\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-    static constexpr char kNameStart[] = "<trk>\n<name>";
+    static constexpr char kFeatureStart[] = "<trk>\n<name>";
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<trkseg>\n";
     static constexpr char kLineEnd[] = "</trkseg>\n";
     static constexpr char kNoGeometry[] = "";
-    static constexpr char kTrackEnd[] = "</trk>\n";
+    static constexpr char kFeatureEnd[] = "</trk>\n";
     static constexpr char kDocumentEnd[] = "</gpx>\n";
     static constexpr std::size_t kMaxPosition = 64;
 
@@ -60,20 +78,31 @@ struct Gpx {
 
     static void AppendName(std::string& out, const std::string& name) { AppendXmlText(out, name); }
 
-    // <trkpt lat="55.751244" lon="37.618423"/>
-    static char* FirstPosition(const PointCodes& point, char* out) {
-        out = Put(out, "<trkpt lat=\"");
+    // lat="55.751244" lon="37.618423"
+    static char* LatLon(const PointCodes& point, char* out) {
+        out = Put(out, "lat=\"");
         out = FormatCoordinate(point.latitude, out);
         out = Put(out, "\" lon=\"");
         out = point.longitude >= kFirstLongitudeAt180 ? Put(out, "-180.000000")
                                                       : FormatCoordinate(point.longitude, out);
-        return Put(out, "\"/>\n");
+        *out++ = '"';
+        return out;
+    }
+
+    // <trkpt lat="55.751244" lon="37.618423"/>
+    static char* FirstPosition(const PointCodes& point, char* out) {
+        return Put(LatLon(point, Put(out, "<trkpt ")), "/>\n");
     }
     static char* NextPosition(const PointCodes& point, char* out) { return FirstPosition(point, out); }
 
-    // A track of one point is a segment of one point: GPX needs no more.
-    static char* SinglePoint(const PointCodes& point, char* out) {
-        return Put(FirstPosition(point, Put(out, kLineStart)), kLineEnd);
+    // A track of one point is a waypoint of the track's name: readers that
+    // draw tracks skip a track of fewer than two points.
+    static void AppendSinglePoint(std::string& out, const std::string& name, const PointCodes& point) {
+        char position[kMaxPointText];
+        char* end = Put(LatLon(point, Put(position, "<wpt ")), ">\n<name>");
+        out.append(position, static_cast<std::size_t>(end - position));
+        out += name;
+        out += "</name>\n</wpt>\n";
     }
 };
 
@@ -82,12 +111,12 @@ struct Kml {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
         "<Document>\n";
-    static constexpr char kNameStart[] = "<Placemark>\n<name>";
+    static constexpr char kFeatureStart[] = "<Placemark>\n<name>";
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<LineString>\n<coordinates>\n";
     static constexpr char kLineEnd[] = "</coordinates>\n</LineString>\n";
     static constexpr char kNoGeometry[] = "";
-    static constexpr char kTrackEnd[] = "</Placemark>\n";
+    static constexpr char kFeatureEnd[] = "</Placemark>\n";
     static constexpr char kDocumentEnd[] = "</Document>\n</kml>\n";
     static constexpr std::size_t kMaxPosition = 40;
 
@@ -102,19 +131,19 @@ struct Kml {
     static char* NextPosition(const PointCodes& point, char* out) { return FirstPosition(point, out); }
 
     // A LineString needs two positions: one point is a Point.
-    static char* SinglePoint(const PointCodes& point, char* out) {
-        return Put(LongitudeLatitude(point, Put(out, "<Point>\n<coordinates>")), "</coordinates>\n</Point>\n");
+    static void AppendSinglePoint(std::string& out, const std::string& name, const PointCodes& point) {
+        AppendPointFeature<Kml>(out, name, "<Point>\n<coordinates>", point, "</coordinates>\n</Point>\n");
     }
 };
 
 struct GeoJson {
     static constexpr char kDocumentStart[] = "{\"type\":\"FeatureCollection\",\"features\":[";
-    static constexpr char kNameStart[] = "\n{\"type\":\"Feature\",\"properties\":{\"name\":";
+    static constexpr char kFeatureStart[] = "\n{\"type\":\"Feature\",\"properties\":{\"name\":";
     static constexpr char kNameEnd[] = "},\"geometry\":";
     static constexpr char kLineStart[] = "{\"type\":\"LineString\",\"coordinates\":[";
     static constexpr char kLineEnd[] = "\n]}";
     static constexpr char kNoGeometry[] = "null";
-    static constexpr char kTrackEnd[] = "}";
+    static constexpr char kFeatureEnd[] = "}";
     static constexpr char kDocumentEnd[] = "\n]}\n";
     static constexpr std::size_t kMaxPosition = 40;
 
@@ -132,8 +161,8 @@ struct GeoJson {
     }
 
     // A LineString needs two positions: one point is a Point.
-    static char* SinglePoint(const PointCodes& point, char* out) {
-        return Put(LongitudeLatitude(point, Put(out, "{\"type\":\"Point\",\"coordinates\":[")), "]}");
+    static void AppendSinglePoint(std::string& out, const std::string& name, const PointCodes& point) {
+        AppendPointFeature<GeoJson>(out, name, "{\"type\":\"Point\",\"coordinates\":[", point, "]}");
     }
 };
 

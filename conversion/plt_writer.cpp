@@ -10,18 +10,18 @@ namespace {
 // 0 (skip value), 0 (track type), 2 (fill style), 8421376 (fill colour).
 // Line 6 is the point count, which readers ignore; it is always 999.
 constexpr char kHeaderStart[] =
-    "OziExplorer Track Point File Version 2.1\n"
-    "WGS 84\n"
-    "Altitude is in Feet\n"
-    "Reserved 3\n"
+    "OziExplorer Track Point File Version 2.1\r\n"
+    "WGS 84\r\n"
+    "Altitude is in Feet\r\n"
+    "Reserved 3\r\n"
     "0,5,255,";
 constexpr char kHeaderEnd[] =
-    ",0,0,2,8421376\n"
-    "999\n";
+    ",0,0,2,8421376\r\n"
+    "999\r\n";
 
 // After the coordinates: code 0 (ordinary point, no track break), altitude as
 // two spaces, date 0.0000000, date text " ", time text empty.
-constexpr char kPointTail[] = ",0,  ,0.0000000, ,\n";
+constexpr char kPointTail[] = ",0,  ,0.0000000, ,\r\n";
 
 char* PutPointTail(char* out) {
     std::memcpy(out, kPointTail, sizeof kPointTail - 1);
@@ -30,10 +30,12 @@ char* PutPointTail(char* out) {
 
 }  // namespace
 
-void WritePltHeader(CStdioFile& out, const CString& description) {
+void WritePltHeader(std::string& text, const CString& description) {
     CString field = description;
     field.Replace(',', ';');
-    out.WriteString(kHeaderStart + field + kHeaderEnd);
+    text += kHeaderStart;
+    text.append(field.GetString(), static_cast<std::size_t>(field.GetLength()));
+    text += kHeaderEnd;
 }
 
 char* FormatPltPoint(const PointCodes& point, char* out) {

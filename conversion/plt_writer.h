@@ -1,25 +1,24 @@
 // The OziExplorer PLT track file, version 2.1.
 //
-// Six header lines, then one line per point. Lines are produced with "\n" and
-// written through a text-mode CStdioFile, which stores each as CR LF.
+// Six header lines, then one line per point. Every line, the last included,
+// ends with CR LF; this file makes every one of them.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "conversion/track_record.h"
-#include "framework/cfile.h"
 #include "framework/cstring.h"
 
-// Writes the six header lines in one WriteString call. description goes into
-// the track-settings line (line 5) byte for byte, except that each "," becomes
+// Appends the six header lines to text. description goes into the
+// track-settings line (line 5) byte for byte, except that each "," becomes
 // ";": the format has no quoting, and a comma would split the field.
-// Throws CFileException when the stream cannot write.
-void WritePltHeader(CStdioFile& out, const CString& description);
+void WritePltHeader(std::string& text, const CString& description);
 
-// The longest line FormatPltPoint writes, "\n" included.
+// The longest line FormatPltPoint writes, CR LF included.
 constexpr std::size_t kMaxPltPointLine = 64;
 
-// Writes the line of the point with these coordinate values, "\n" included,
+// Writes the line of the point with these coordinate values, CR LF included,
 // without a NUL: latitude and longitude as printf "%f" prints their decoded
 // angles, then the fixed tail of the remaining fields. Returns the end.
 char* FormatPltPoint(const PointCodes& point, char* out);

@@ -23,95 +23,93 @@ constexpr FormatName kFormatNames[] = {
 
 // The loop every format shares: hands each of the count records at bytes
 // whose point passes the point filter, in order, to addPoint(point, out),
-// which formats it at out and returns the end. Returns the end of the text.
+// which formats it at out and returns the end; counts them in passed.
+// Returns the end of the text.
 template <class AddPoint>
-char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* out, AddPoint addPoint) {
+char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* out, std::uint64_t& passed,
+                          AddPoint addPoint) {
     for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
         const PointCodes point = ReadPointCodes(bytes);
-        if (PassesPointFilter(point)) out = addPoint(point, out);
+        if (!PassesPointFilter(point)) continue;
+        ++passed;
+        out = addPoint(point, out);
     }
     return out;
 }
 
 class PltTrackWriter final : public TrackWriter {
 public:
-    void WriteStart(CStdioFile& out, const CString& name) override { WritePltHeader(out, name); }
-    void WriteTrackStart(CStdioFile&) override {}
+    void WriteStart(std::string& text, const CString& name) override { WritePltHeader(text, name); }
+    void WriteTrackStart(std::string&) override {}
 
-    // A line with CR LF in place of its "\n".
-    std::size_t TextCapacity(std::size_t count) const override { return count * (kMaxPltPointLine + 1); }
+    std::size_t TextCapacity(std::size_t count) const override { return count * kMaxPltPointLine; }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
-        return FormatPassingPoints(bytes, count, text, [](const PointCodes& point, char* out) {
-            out = FormatPltPoint(point, out);
-            // The text stream would store the line's "\n" as CR LF; the caller
-            // writes this text untranslated, so the CR LF is written here.
-            out[-1] = '\r';
-            *out++ = '\n';
-            return out;
-        });
+        return FormatPassingPoints(bytes, count, text, m_pointsWritten,
+                                   [](const PointCodes& point, char* out) { return FormatPltPoint(point, out); });
     }
 
-    void WriteEnd(CStdioFile&) override {}
+    void WriteEnd(std::string&) override {}
 };
 
 // GPX, KML or GeoJSON as Format (geo_formats.h) lays it out. The kind of
 // geometry depends on the number of points, which shows only at the end:
-// the first point waits until a second comes (the line then starts) or the
-// track ends (it is then a single point).
+// the first point waits until a second comes (the line then starts, the
+// track's name before it) or the track ends (it is then a single point).
 template <class Format>
 class GeoTrackWriter final : public TrackWriter {
 public:
-    void WriteStart(CStdioFile& out, const CString& name) override {
+    void WriteStart(std::string& text, const CString& name) override {
         m_name = name;
-        out.WriteRaw(Format::kDocumentStart, sizeof Format::kDocumentStart - 1);
+        text += Format::kDocumentStart;
     }
 
-    void WriteTrackStart(CStdioFile& out) override {
-        std::string text = Format::kNameStart;
-        Format::AppendName(text, framework::AnsiToUtf8(m_name));
-        text += Format::kNameEnd;
-        out.WriteRaw(text.data(), text.size());
+    void WriteTrackStart(std::string&) override {
+        m_escapedName.clear();
+        Format::AppendName(m_escapedName, framework::AnsiToUtf8(m_name));
+        m_lineStart = std::string(Format::kFeatureStart) + m_escapedName + Format::kNameEnd + Format::kLineStart;
         m_trackStarted = true;
     }
 
     // Room for the line's start with the first point, and for what
     // FormatCoordinate may change past the end of the last.
-    std::size_t TextCapacity(std::size_t count) const override { return count * Format::kMaxPosition + 256; }
+    std::size_t TextCapacity(std::size_t count) const override {
+        return count * Format::kMaxPosition + m_lineStart.size() + 256;
+    }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
+        std::uint64_t passed = 0;
         std::uint64_t leftOut = 0;
         // Until the line has started, each point may change the geometry.
         std::size_t taken = 0;
         for (; taken < count && m_points < kTwoOrMore; ++taken) {
-            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text,
+            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, passed,
                                        [this, &leftOut](const PointCodes& point, char* out) {
                                            return IsPosition(point, leftOut) ? Take(point, out) : out;
                                        });
         }
-        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text,
+        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text, passed,
                                    [&leftOut](const PointCodes& point, char* out) {
                                        return IsPosition(point, leftOut) ? Format::NextPosition(point, out) : out;
                                    });
+        m_pointsWritten += passed - leftOut;
         m_pointsLeftOut += leftOut;
         return text;
     }
 
-    void WriteEnd(CStdioFile& out) override {
-        std::string text;
+    void WriteEnd(std::string& text) override {
         if (m_trackStarted) {
             if (m_points == 0) {
-                text += Format::kNoGeometry;
+                text += Format::kFeatureStart + m_escapedName + Format::kNameEnd + Format::kNoGeometry +
+                        Format::kFeatureEnd;
             } else if (m_points == 1) {
-                char single[256];
-                text.append(single, Format::SinglePoint(m_first, single));
+                Format::AppendSinglePoint(text, m_escapedName, m_first);
             } else {
                 text += Format::kLineEnd;
+                text += Format::kFeatureEnd;
             }
-            text += Format::kTrackEnd;
         }
         text += Format::kDocumentEnd;
-        out.WriteRaw(text.data(), text.size());
     }
 
 private:
@@ -132,12 +130,14 @@ private:
             m_first = point;
             return out;
         }
-        out = geo_formats::Put(out, Format::kLineStart);
-        out = Format::FirstPosition(m_first, out);
+        std::memcpy(out, m_lineStart.data(), m_lineStart.size());
+        out = Format::FirstPosition(m_first, out + m_lineStart.size());
         return Format::NextPosition(point, out);
     }
 
     CString m_name;
+    std::string m_escapedName;  // the name as the format writes it
+    std::string m_lineStart;    // the track up to its line's first position
     bool m_trackStarted = false;
     int m_points = 0;  // the points taken so far: 0, 1 (waiting in m_first) or kTwoOrMore
     PointCodes m_first{};

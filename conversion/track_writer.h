@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/cfile.h"
+#include <string>
+
 #include "framework/cstring.h"
 
 enum class TrackFormat {
     plt,      // OziExplorer PLT 2.1, CR LF lines (plt_writer.h)
-    gpx,      // GPX 1.1: one trk, one trkseg of trkpt
+    gpx,      // GPX 1.1: one trk, one trkseg of trkpt (one point: a wpt)
     kml,      // KML 2.2: one Placemark with a LineString
     geojson,  // GeoJSON (RFC 7946): a FeatureCollection of one LineString Feature
 };
@@ -27,20 +28,20 @@ const char* TrackFormatName(TrackFormat format);
 // The format called name (as TrackFormatName gives it); false for any other name.
 bool ParseTrackFormat(const char* name, TrackFormat& format);
 
-// Writes one document of its format to an open CStdioFile, in this order:
-// WriteStart; WriteTrackStart when the header record says the file holds
-// tracks; FormatRecords for each block of point records, its text written
-// by the caller; WriteEnd. The write calls throw CFileException as the file does.
+// Makes the text of one document of its format, in this order: WriteStart;
+// WriteTrackStart when the header record says the file holds tracks;
+// FormatRecords for each block of point records; WriteEnd. The Write calls
+// append their text to text; TrackStream (track_stream.h) puts it all together.
 class TrackWriter {
 public:
     virtual ~TrackWriter() = default;
 
     // The start of the document. name is the track's name (for PLT its
     // description), in the ANSI code page.
-    virtual void WriteStart(CStdioFile& out, const CString& name) = 0;
+    virtual void WriteStart(std::string& text, const CString& name) = 0;
 
     // The start of the one track the document holds.
-    virtual void WriteTrackStart(CStdioFile& out) = 0;
+    virtual void WriteTrackStart(std::string& text) = 0;
 
     // The most text FormatRecords writes for count records.
     virtual std::size_t TextCapacity(std::size_t count) const = 0;
@@ -50,13 +51,18 @@ public:
     virtual char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) = 0;
 
     // The end of the track, when it was started, and of the document.
-    virtual void WriteEnd(CStdioFile& out) = 0;
+    virtual void WriteEnd(std::string& text) = 0;
+
+    // The points the document holds so far, one that waits for the geometry
+    // to be decided (written by WriteEnd at the latest) included.
+    std::uint64_t PointsWritten() const { return m_pointsWritten; }
 
     // The points that passed the point filter but are no valid position of the
     // format (a latitude above 90 degrees) and were left out. Always 0 for PLT.
     std::uint64_t PointsLeftOut() const { return m_pointsLeftOut; }
 
 protected:
+    std::uint64_t m_pointsWritten = 0;
     std::uint64_t m_pointsLeftOut = 0;
 };
 

@@ -11,8 +11,7 @@ public:
     // The English text that describes what went wrong.
     virtual CString GetErrorMessage() const = 0;
 
-    // Shows GetErrorMessage() in a message box of type (MB_ICONSTOP and so on),
-    // captioned with the application's name; returns the button pressed.
-    // Defined by the window half: only the Windows program reports this way.
+    // Shows GetErrorMessage() with AfxMessageBox (message_box.h) as a box of
+    // type (MB_ICONSTOP and so on); returns the button pressed.
     int ReportError(unsigned type = 0) const;
 };

@@ -56,36 +56,14 @@ CStdioFile::~CStdioFile() {
 }
 
 bool CStdioFile::Open(const char* fileName, unsigned openFlags, CFileException* error) {
-    m_text = (openFlags & typeText) != 0;
     m_used = 0;
-    return CFile::Open(fileName, openFlags & ~typeText, error);
+    return CFile::Open(fileName, openFlags, error);
 }
 
 bool CStdioFile::OpenStandardOutput() {
-    m_text = true;
     m_used = 0;
     AttachBorrowedHandle(StandardOutputHandle(), "stdout");
     return true;
-}
-
-void CStdioFile::WriteString(const char* text) {
-    std::size_t length = std::strlen(text);
-    if (!m_text) {
-        Append(text, length);
-        return;
-    }
-    while (length > 0) {
-        const auto* newline = static_cast<const char*>(std::memchr(text, '\n', length));
-        if (!newline) {
-            Append(text, length);
-            return;
-        }
-        const std::size_t before = static_cast<std::size_t>(newline - text);
-        Append(text, before);
-        Append("\r\n", 2);
-        text += before + 1;
-        length -= before + 1;
-    }
 }
 
 void CStdioFile::WriteRaw(const char* bytes, std::size_t count) {

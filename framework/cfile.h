@@ -1,7 +1,7 @@
 // CFile, CStdioFile and CFileException: the framework's files.
 //
 // CFile is an unbuffered binary file over the operating system's handle;
-// CStdioFile adds a buffered text stream for writing. Errors during reading,
+// CStdioFile adds a buffer for writing. Errors during reading,
 // writing and closing throw CFileException; a failed Open returns false.
 // The operating-system half of each operation lives in posix/file.cpp or
 // win32/file.cpp.
@@ -53,7 +53,6 @@ public:
         modeWrite = 0x0001,
         shareDenyWrite = 0x0020,
         modeCreate = 0x1000,
-        typeText = 0x4000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -106,21 +105,17 @@ public:
     // what reports a failing final write.
     ~CStdioFile() override;
 
-    // Opens as CFile::Open; with typeText every "\n" written becomes CR LF.
+    // Opens as CFile::Open, the buffer empty.
     bool Open(const char* fileName, unsigned openFlags, CFileException* error = nullptr) override;
 
-    // The process's standard output as a text stream: "\n" becomes CR LF, and
-    // Close flushes without closing the descriptor. (Not in the original.)
+    // The process's standard output, which Close flushes without closing it.
+    // (The Microsoft Foundation Classes have no such call.)
     bool OpenStandardOutput();
 
-    // Writes a NUL-terminated string through the buffer. Throws CFileException
-    // when the buffer cannot be written out.
-    void WriteString(const char* text);
-
-    // Writes count bytes through the buffer exactly as they are: nothing is
-    // translated, even on a text stream, so text written this way carries its
-    // CR LF already. Large pieces go to the file without being copied.
-    // Throws CFileException as WriteString does. (Not in the original.)
+    // Writes count bytes through the buffer exactly as they are (the layer
+    // translates no line ends: the text carries its own). Large pieces go to
+    // the file without being copied. Throws CFileException when the buffer
+    // cannot be written out. (WriteString's role, for text of any bytes.)
     void WriteRaw(const char* bytes, std::size_t count);
 
     // Writes the buffer out, then closes. Throws on a failing write or close.
@@ -133,5 +128,4 @@ private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
-    bool m_text = false;
 };

@@ -1,8 +1,9 @@
 // CString: the framework's narrow string. Paths and messages are CStrings in
 // the system's ANSI code page (Windows-1251 on Russian systems, UTF-8 on POSIX).
 //
-// Unlike the original it is not reference-counted: it owns a std::string and
-// copies on assignment, which costs nothing for strings the size of a path.
+// Unlike the Microsoft Foundation Classes' CString it is not reference-counted:
+// it owns a std::string and copies on assignment, which costs nothing for
+// strings the size of a path.
 #pragma once
 
 #include <string>

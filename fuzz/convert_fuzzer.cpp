@@ -1,23 +1,25 @@
 // libFuzzer target: the whole conversion of one tracks.bin of any bytes.
 //
-// Each input is written to a real file and converted twice by ConvertTrackFile
-// through the framework's files, as the program converts it. Then it checks
-// what must hold for every input, and aborts when anything does not:
-//   - the output is the six header lines, then only well-formed point lines:
+// Each input is converted in memory into every format (ConvertTrackBytes),
+// once whole and once fed to a TrackStream in pieces cut where the input's
+// own bytes say, which must give the same text. Then it checks what must hold
+// for every input, and aborts when anything does not:
+//   - the PLT is the six header lines, then only well-formed point lines:
 //     two "%f" numbers in [0, 180], the fixed tail, CR LF;
 //   - those lines are exactly the points of the complete records after the
 //     header that pass the point filter, in file order, each printed as
 //     printf's "%f" prints it (an independent decoding, not the core's);
-//   - a header word 0 of zero gives the no-tracks message and the header alone,
-//     any other gives no message;
-//   - the second conversion writes the same bytes, and the input is unchanged.
-// Then it converts the input into GPX, KML and GeoJSON, the track named by
-// the input's first bytes (up to a NUL), and checks that each document is
-// exactly the format's text around the same points, less those with a
-// latitude above 90 (counted), in the geometry their number calls for; and
-// that the name between is well-formed XML character data or a JSON string
-// that reads back as the given bytes, each byte that starts no UTF-8
-// character (and for XML each character XML forbids) read as U+FFFD.
+//   - a header word 0 of zero reports no tracks and gives the header alone;
+//     any other reports the file converted, with the points written;
+//   - GPX, KML and GeoJSON, the track named by the input's first bytes (up to
+//     a NUL), are exactly the format's text around the same points, less those
+//     with a latitude above 90 (reported as left out), in the geometry their
+//     number calls for; and the name between is well-formed XML character
+//     data or a JSON string that reads back as the given bytes, each byte that
+//     starts no UTF-8 character (and for XML each character XML forbids) read
+//     as U+FFFD.
+// One input in 64 also goes through real files (ConvertTrackFileTo), twice,
+// which must write the in-memory text and leave the input unchanged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@
 #include <vector>
 
 #include "conversion/convert.h"
-#include "framework/message_box.h"
+#include "conversion/track_stream.h"
 
 namespace {
 
@@ -47,7 +49,6 @@ struct Scratch {
     std::string folder;
     std::string input;
     std::string output;
-    std::string other;  // the GPX, KML and GeoJSON output
 };
 
 Scratch* g_scratch = nullptr;
@@ -56,7 +57,6 @@ void RemoveScratch() {
     if (!g_scratch) return;
     std::remove(g_scratch->input.c_str());
     std::remove(g_scratch->output.c_str());
-    std::remove(g_scratch->other.c_str());
     rmdir(g_scratch->folder.c_str());
 }
 
@@ -65,7 +65,7 @@ const Scratch& TheScratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convert-fuzzer-XXXXXX";
         CHECK(mkdtemp(&pattern[0]) != nullptr, pattern);
-        g_scratch = new Scratch{pattern, pattern + "/tracks.bin", pattern + "/tracks_bin.plt", pattern + "/other"};
+        g_scratch = new Scratch{pattern, pattern + "/tracks.bin", pattern + "/out"};
         std::atexit(RemoveScratch);
     }
     return *g_scratch;
@@ -202,17 +202,19 @@ Document ExpectedDocument(TrackFormat format, bool hasTracks, const std::vector<
                 "<gpx version=\"1.1\" creator=\"Quorvane tracks2plt\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
         nameStart = "<trk>\n<name>";
         nameEnd = "</name>\n";
-        if (count > 0) {
-            geometry = "<trkseg>\n";
-            for (const GeoPoint& point : points) {
-                // GPX longitudes are below 180: 180 is written as -180.
-                const std::string longitude = Printed(point.longitude);
-                geometry += "<trkpt lat=\"" + Printed(point.latitude) + "\" lon=\"" +
-                            (longitude == "180.000000" ? "-180.000000" : longitude) + "\"/>\n";
-            }
-            geometry += "</trkseg>\n";
+        for (const GeoPoint& point : points) {
+            // GPX longitudes are below 180: 180 is written as -180.
+            const std::string longitude = Printed(point.longitude);
+            geometry += "<trkpt lat=\"" + Printed(point.latitude) + "\" lon=\"" +
+                        (longitude == "180.000000" ? "-180.000000" : longitude) + "\"/>\n";
         }
-        trackEnd = "</trk>\n";
+        if (count > 1) geometry = "<trkseg>\n" + geometry + "</trkseg>\n";
+        if (count == 1) {
+            // One point is a waypoint of the track's name.
+            nameStart = "<wpt " + geometry.substr(7, geometry.size() - 10) + ">\n<name>";
+            geometry.clear();
+        }
+        trackEnd = count == 1 ? "</wpt>\n" : "</trk>\n";
         end = "</gpx>\n";
         break;
     case TrackFormat::kml:
@@ -375,25 +377,54 @@ std::string ReadJsonString(const std::string& text) {
     return read;
 }
 
-// Converts the input into each other format and checks the document.
+// The text of the whole input in format, and what was reported.
+struct Converted {
+    std::string text;
+    ConversionReport report;
+};
+
+Converted ConvertWhole(const std::uint8_t* data, std::size_t size, TrackFormat format, const std::string& name) {
+    Converted converted;
+    converted.report = ConvertTrackBytes(data, size, format, name.c_str(), [&converted](const char* text, std::size_t length) {
+        converted.text.append(text, length);
+    });
+    return converted;
+}
+
+// The same conversion fed in up to three pieces, cut where the input's last
+// two bytes say: it must give the same text and report.
+void CheckPieces(const std::uint8_t* data, std::size_t size, TrackFormat format, const std::string& name,
+                 const Converted& whole) {
+    const std::size_t first = size >= 2 ? data[size - 1] % (size + 1) : 0;
+    const std::size_t second = size >= 2 ? first + data[size - 2] * 37 % (size - first + 1) : size;
+    std::string text;
+    TrackStream stream(format, name.c_str(), [&text](const char* bytes, std::size_t length) { text.append(bytes, length); });
+    stream.Feed(data, first);
+    stream.Feed(data + first, second - first);
+    stream.Feed(data + second, size - second);
+    const ConversionReport report = stream.Finish();
+    CHECK(text == whole.text, FirstDifference(text, whole.text));
+    CHECK(report.status == whole.report.status && report.pointsWritten == whole.report.pointsWritten &&
+          report.pointsLeftOut == whole.report.pointsLeftOut);
+}
+
+// Checks the GPX, KML and GeoJSON of the input.
 void CheckOtherFormats(const std::uint8_t* data, std::size_t size, bool hasTracks) {
-    const Scratch& scratch = TheScratch();
     const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size < 32 ? size : 32));
     std::uint64_t expectedLeftOut = 0;
     const std::vector<GeoPoint> points = GeoPoints(data, size, expectedLeftOut);
     for (const TrackFormat format : {TrackFormat::gpx, TrackFormat::kml, TrackFormat::geojson}) {
-        std::remove(scratch.other.c_str());
-        std::uint64_t leftOut = 0;
-        const ConversionResult result = ConvertTrackFileTo(
-            scratch.input.c_str(), TrackTarget{scratch.other.c_str(), name.c_str(), false, format}, &leftOut);
-        CHECK(result == (hasTracks ? ConversionResult::converted : ConversionResult::noTracks));
-        const std::string written = ReadWhole(scratch.other);
+        const Converted converted = ConvertWhole(data, size, format, name);
+        CheckPieces(data, size, format, name, converted);
+        const std::string& written = converted.text;
+        CHECK(converted.report.status == (hasTracks ? ConversionStatus::converted : ConversionStatus::noTracks));
         const Document expected = ExpectedDocument(format, hasTracks, points);
         if (!hasTracks) {
             CHECK(written == expected.before, FirstDifference(written, expected.before));
             continue;
         }
-        CHECK(leftOut == expectedLeftOut, TrackFormatName(format));
+        CHECK(converted.report.pointsLeftOut == expectedLeftOut, TrackFormatName(format));
+        CHECK(converted.report.pointsWritten == points.size(), TrackFormatName(format));
         CHECK(written.size() >= expected.before.size() + expected.after.size(), written);
         CHECK(written.compare(0, expected.before.size(), expected.before) == 0,
               FirstDifference(written, expected.before));
@@ -409,44 +440,61 @@ void CheckOtherFormats(const std::uint8_t* data, std::size_t size, bool hasTrack
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Converts the input through real files, twice (the second replaces the
+// first output), into format: each must write text, and the input must stay.
+void CheckFiles(const std::uint8_t* data, std::size_t size, TrackFormat format, const std::string& name,
+                const Converted& inMemory) {
     const Scratch& scratch = TheScratch();
     WriteWhole(scratch.input, data, size);
     std::remove(scratch.output.c_str());
+    for (int run = 0; run < 2; ++run) {
+        const ConversionReport report = ConvertTrackFileTo(
+            scratch.input.c_str(), TrackTarget{scratch.output.c_str(), name.c_str(), false, format});
+        CHECK(report.status == inMemory.report.status && report.pointsWritten == inMemory.report.pointsWritten);
+        const std::string written = ReadWhole(scratch.output);
+        CHECK(written == inMemory.text, FirstDifference(written, inMemory.text));
+    }
+    const std::string input = ReadWhole(scratch.input);
+    CHECK(input.size() == size && std::memcmp(input.data(), data, size) == 0);
+}
 
-    std::vector<std::string> messages;
-    const MessagePresenter previous =
-        SetMessagePresenter([&messages](const char* text) { messages.emplace_back(text); });
-    ConvertTrackFile(scratch.input.c_str());
-    const std::string first = ReadWhole(scratch.output);
-    ConvertTrackFile(scratch.input.c_str());
-    const std::string second = ReadWhole(scratch.output);
-    SetMessagePresenter(previous);
+// A fixed share of inputs, the same inputs on every run.
+bool ThroughFiles(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    return hash % 64 == 0;
+}
 
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The header record as far as the input fills it, the rest read as zero.
     std::uint8_t header[8] = {};
     std::memcpy(header, data, size < 8 ? size : 8);
     const bool hasTracks = Word(header) != 0;
 
-    const std::string headerOnly = ExpectedOutput(data, 0, scratch.output);
-    CheckShape(first, headerOnly);
+    const std::string description = "tracks_bin.plt";
+    const Converted plt = ConvertWhole(data, size, TrackFormat::plt, description);
+    CheckPieces(data, size, TrackFormat::plt, description, plt);
+    const std::string headerOnly = ExpectedOutput(data, 0, description);
+    CheckShape(plt.text, headerOnly);
     if (hasTracks) {
-        CHECK(messages.empty(), messages.front());
-        const std::string expected = ExpectedOutput(data, size, scratch.output);
-        CHECK(first == expected, FirstDifference(first, expected));
+        CHECK(plt.report.status == ConversionStatus::converted);
+        const std::string expected = ExpectedOutput(data, size, description);
+        CHECK(plt.text == expected, FirstDifference(plt.text, expected));
+        std::uint64_t points = 0;
+        for (std::size_t at = expected.find("999\r\n") + 5; at < expected.size(); at = expected.find('\n', at) + 1) ++points;
+        CHECK(plt.report.pointsWritten == points && plt.report.pointsLeftOut == 0);
     } else {
-        CHECK(messages.size() == 2 && messages[0] == kMessageNoTracks && messages[1] == kMessageNoTracks);
-        CHECK(first == headerOnly);
+        CHECK(plt.report.status == ConversionStatus::noTracks);
+        CHECK(plt.text == headerOnly);
     }
-    CHECK(second == first);
 
-    SetMessagePresenter([](const char*) {});
     CheckOtherFormats(data, size, hasTracks);
-    SetMessagePresenter(previous);
-
-    const std::string input = ReadWhole(scratch.input);
-    CHECK(input.size() == size && std::memcmp(input.data(), data, size) == 0);
+    if (ThroughFiles(data, size)) {
+        CheckFiles(data, size, TrackFormat::plt, description, plt);
+        const std::string name = "tracks.bin";
+        CheckFiles(data, size, TrackFormat::kml, name, ConvertWhole(data, size, TrackFormat::kml, name));
+    }
     return 0;
 }

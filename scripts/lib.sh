@@ -31,18 +31,37 @@ describe_32bit_runner() {
 }
 
 # with_display COMMAND...: runs COMMAND with DISPLAY set, starting a private
-# Xvfb when there is none.
+# Xvfb when there is none. Fails, without running COMMAND, when that Xvfb does
+# not come up within 20 seconds.
 with_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     "$@"
     return
   fi
-  local display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes the first free display number and writes it to the file once
+  # it accepts connections.
+  local started
+  started=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-xvfb-XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$started/display" 2>"$started/log" &
   local xvfb=$!
+  local number=
+  for _ in $(seq 200); do
+    number=$(cat "$started/display")
+    [ -n "$number" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$number" ] || ! DISPLAY=:$number xdpyinfo >/dev/null 2>&1; then
+    echo "with_display: Xvfb did not start a display; it said:" >&2
+    if [ -s "$started/log" ]; then sed 's/^/    /' "$started/log" >&2; else echo "    nothing" >&2; fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$started"
+    return 1
+  fi
+  rm -rf "$started"
   local status=0
-  for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  DISPLAY=$display "$@" || status=$?
+  DISPLAY=:$number "$@" || status=$?
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
   return $status

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds Release and leaves in dist/ what a user
 # downloads, all of the version that project() gives in CMakeLists.txt:
-#   Quorvane-VERSION-win32.zip            Quorvane.exe, tracks2plt.exe, Quorvane.html, readme.txt
+#   Quorvane-VERSION-win32.zip            Quorvane.exe, tracks2plt.exe, Quorvane.html,
+#                                         readme.txt, license.txt
 #   Quorvane-VERSION-setup.exe            the same, installed by an NSIS installer
-#   Quorvane-VERSION-web.zip              Quorvane.html, the page, for any computer
-#   quorvane_VERSION-REVISION_ARCH.deb    tracks2plt and its manual page
+#   Quorvane-VERSION-web.zip              Quorvane.html, the page, for any computer;
+#                                         license.txt
+#   quorvane_VERSION-REVISION_ARCH.deb    tracks2plt, its manual page, the licence
+#                                         in debian/copyright
 # What goes into them besides the programs is in packaging/. The Debian
 # package is built as Debian builds packages (dpkg-buildpackage, debhelper),
 # from a copy of the sources with packaging/debian/ put in as debian/.
@@ -52,12 +55,14 @@ i686-w64-mingw32-strip -o "$files/tracks2plt.exe" "$tree/cli/tracks2plt.exe"
   printf '\xEF\xBB\xBF'
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/readme.txt
 } >"$files/readme.txt"
+# The licence as it stands at the root, with CR LF line ends.
+sed 's/$/\r/' LICENSE >"$files/license.txt"
 cp "$page" "$files/Quorvane.html"
 touch -d "@$epoch" "$files"/*
 
 zip_file=$dist/Quorvane-$version-win32.zip
-(cd "$files" && TZ=UTC zip -X -q "$zip_file" Quorvane.exe tracks2plt.exe Quorvane.html readme.txt)
-(cd "$files" && TZ=UTC zip -X -q "$dist/Quorvane-$version-web.zip" Quorvane.html)
+(cd "$files" && TZ=UTC zip -X -q "$zip_file" Quorvane.exe tracks2plt.exe Quorvane.html readme.txt license.txt)
+(cd "$files" && TZ=UTC zip -X -q "$dist/Quorvane-$version-web.zip" Quorvane.html license.txt)
 
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_FOUR="$version_four" \
   -DFILES="$files" -DOUTFILE="$dist/Quorvane-$version-setup.exe" packaging/windows/installer.nsi

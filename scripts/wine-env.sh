@@ -1,29 +1,40 @@
-# Sourced after setting wine_arch to win32 or win64, or wine_exe to a Windows
-# program whose PE header then decides: points Wine at the project's prefix
-# for that architecture, making it on first use, and sets $wine to the loader
-# to run programs with. QUORVANE_WINEPREFIX_DIR overrides the folder that
-# holds the prefixes.
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ -z "${wine_arch:-}" ]; then
-  pe_offset=$(od -An -tu4 -j60 -N4 "$wine_exe" | tr -d ' ')
-  if [ "$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$wine_exe" | tr -d ' ')" = 8664 ]; then
-    wine_arch=win64
-  else
-    wine_arch=win32
-  fi
-fi
-wineprefix_dir=${QUORVANE_WINEPREFIX_DIR:-$repo_root/build}
-export WINEPREFIX=$wineprefix_dir/wineprefix-$wine_arch
-export WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine takes the ANSI code page from the locale: ru_RU gives Windows-1251.
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-if [ "$wine_arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
+# Sourced by whatever runs Windows programs under Wine; defines functions and
+# does nothing else. wine_env chooses the project's prefix and Wine's
+# settings, make_wine_prefix makes the prefix ready.
 
-# make_wine_prefix PREFIX [USER]: makes PREFIX a ready prefix unless it is
-# one; with USER (when root), a prefix of USER's own, Wine running as USER.
+# wine_env ARCH|EXE: points Wine at the project's prefix for ARCH (win32 or
+# win64), or for the architecture that the Windows program EXE's PE header
+# names: exports WINEPREFIX and Wine's settings, sets wine_arch, and $wine to
+# the loader to run programs with. QUORVANE_WINEPREFIX_DIR overrides the
+# folder that holds the prefixes (build/ of the repository).
+wine_env() {
+  case $1 in
+    win32 | win64) wine_arch=$1 ;;
+    *)
+      local pe_offset
+      pe_offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+      if [ "$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$1" | tr -d ' ')" = 8664 ]; then
+        wine_arch=win64
+      else
+        wine_arch=win32
+      fi
+      ;;
+  esac
+  # BASH_SOURCE names this file here, as the caller sourced it.
+  wineprefix_dir=${QUORVANE_WINEPREFIX_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}
+  export WINEPREFIX=$wineprefix_dir/wineprefix-$wine_arch
+  export WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine takes the ANSI code page from the locale: ru_RU gives Windows-1251.
+  export LANG=ru_RU.UTF-8
+  unset LC_ALL
+  if [ "$wine_arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=wine; fi
+}
+
+# make_wine_prefix [PREFIX [USER]]: makes PREFIX ($WINEPREFIX without) a
+# ready prefix unless it is one; with USER (when root), a prefix of USER's
+# own, Wine running as USER. Needs wine_env first.
 make_wine_prefix() {
-  local prefix=$1 user=${2:-}
+  local prefix=${1:-$WINEPREFIX} user=${2:-}
   [ -e "$prefix/.quorvane-ready" ] && return
   mkdir -p "$(dirname "$prefix")"
   (
@@ -68,5 +79,3 @@ start_wine_server() {
   wineserver -p${1:-} </dev/null >/dev/null 2>&1 || true
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
-
-make_wine_prefix "$WINEPREFIX"

@@ -5,10 +5,11 @@
 # as), and starts the project prefix's Wine server and services
 # (start_wine_server), kept running until stop.
 set -euo pipefail
-wine_arch=$1
 source "$(dirname "$0")/wine-env.sh"
+wine_env "$1"
 case $2 in
   start)
+    make_wine_prefix
     if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
       user_wine_prefix nobody >/dev/null
     fi

@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "conversion/convert.h"
 #include "conversion/plt_writer.h"
+#include "conversion/track_record.h"
 #include "framework/cfile.h"
 #include "test_support.h"
 
@@ -34,31 +36,32 @@ const Bytes kThreePointsAndTail = {
 };
 
 // Converts bytes stored as tracks.bin in a scratch folder (the current
-// directory meanwhile) and keeps the messages and the output.
+// directory meanwhile) into tracks_bin.plt, as the Windows program does, and
+// keeps the report and the output.
 struct Conversion {
     explicit Conversion(const Bytes& input) : here(folder.path()) {
         WriteFileBytes("tracks.bin", input);
-        MessageCapture capture;
-        ConvertTrackFile("tracks.bin");
-        messages = capture.texts();
+        report = ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks_bin.plt", "tracks_bin.plt"});
         if (fs::exists("tracks_bin.plt")) output = ReadFileText("tracks_bin.plt");
     }
     ScratchFolder folder;
     CurrentDirectory here;
-    std::vector<std::string> messages;
+    ConversionReport report;
     std::string output;
 };
 
-TEST(ConvertTrackFile, MatchesTheGoldenFileByteForByte) {
+TEST(ConvertTrackFileTo, MatchesTheGoldenFileByteForByte) {
     const Conversion run(kThreePointsAndTail);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.report.status, ConversionStatus::converted);
+    EXPECT_EQ(run.report.pointsWritten, 2u);
+    EXPECT_EQ(run.report.pointsLeftOut, 0u);
     EXPECT_EQ(run.output, ReadFileText(GoldenPath("three_points_one_dropped_bin.plt")));
 }
 
-TEST(ConvertTrackFile, ShortInputsAreJudgedOnTheBytesTheyHave) {
+TEST(ConvertTrackFileTo, ShortInputsAreJudgedOnTheBytesTheyHave) {
     const struct {
         Bytes input;
-        bool noTracksMessage;
+        bool noTracks;
     } cases[] = {
         {{}, true},                                                  // empty: read as zero
         {{0x00, 0x00, 0x00}, true},                                  // shorter than word 0
@@ -69,92 +72,79 @@ TEST(ConvertTrackFile, ShortInputsAreJudgedOnTheBytesTheyHave) {
     };
     for (const auto& c : cases) {
         const Conversion run(c.input);
-        EXPECT_EQ(run.messages, c.noTracksMessage ? std::vector<std::string>{kMessageNoTracks}
-                                                  : std::vector<std::string>{})
+        EXPECT_EQ(run.report.status, c.noTracks ? ConversionStatus::noTracks : ConversionStatus::converted)
             << "input of " << c.input.size() << " bytes";
         EXPECT_EQ(run.output, kHeaderOnly) << "input of " << c.input.size() << " bytes";
     }
 }
 
-TEST(ConvertTrackFile, MissingInputCreatesNothing) {
+// The file a failure names, and the system's error behind it.
+TEST(ConvertTrackFileTo, FailuresNameTheFileAndTheSystemsError) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());
-    MessageCapture capture;
-    ConvertTrackFile("tracks.bin");
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenInput});
+    const TrackTarget target{"tracks_bin.plt", "tracks_bin.plt"};
+
+    ConversionReport report = ConvertTrackFileTo("tracks.bin", target);  // missing
+    EXPECT_EQ(report.status, ConversionStatus::cannotOpenInput);
+    EXPECT_EQ(std::string(report.file), "tracks.bin");
+    EXPECT_NE(report.systemError, 0);
     EXPECT_TRUE(fs::is_empty(folder.path()));
-}
 
-TEST(ConvertTrackFile, FolderAsInputCannotBeOpened) {
-    ScratchFolder folder;
-    const CurrentDirectory here(folder.path());
-    fs::create_directory("tracks.bin");
-    MessageCapture capture;
-    ConvertTrackFile("tracks.bin");
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenInput});
+    fs::create_directory("tracks.bin");  // a folder never opens as a file
+    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", target).status, ConversionStatus::cannotOpenInput);
     EXPECT_FALSE(fs::exists("tracks_bin.plt"));
-}
+    fs::remove("tracks.bin");
 
-TEST(ConvertTrackFile, OutputThatCannotBeCreatedIsReported) {
-    ScratchFolder folder;
-    const CurrentDirectory here(folder.path());
     WriteFileBytes("tracks.bin", kThreePointsAndTail);
     fs::create_directory("tracks_bin.plt");
-    MessageCapture capture;
-    ConvertTrackFile("tracks.bin");
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenOutput});
+    report = ConvertTrackFileTo("tracks.bin", target);
+    EXPECT_EQ(report.status, ConversionStatus::cannotCreateOutput);
+    EXPECT_EQ(std::string(report.file), "tracks_bin.plt");
+    EXPECT_NE(report.systemError, 0);
     EXPECT_TRUE(fs::is_empty("tracks_bin.plt"));
 }
 
 // The input is open deny-write while it converts, so a target that is the
 // input itself cannot be created, and the input survives.
-TEST(ConvertTrackFile, NeverWritesOverItsOwnInput) {
+TEST(ConvertTrackFileTo, NeverWritesOverItsOwnInput) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());
     WriteFileBytes("tracks.bin", kThreePointsAndTail);
-    MessageCapture capture;
-    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks.bin", "tracks.bin"}),
-              ConversionResult::cannotOpenOutput);
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{kMessageCannotOpenOutput});
+    EXPECT_EQ(ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks.bin", "tracks.bin"}).status,
+              ConversionStatus::cannotCreateOutput);
     EXPECT_EQ(ReadFileText("tracks.bin"), std::string(kThreePointsAndTail.begin(), kThreePointsAndTail.end()));
 }
 
-TEST(ConvertTrackFile, ReplacesAnExistingOutputAndRepeatsItselfExactly) {
+TEST(ConvertTrackFileTo, ReplacesAnExistingOutputAndRepeatsItselfExactly) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());
     WriteFileBytes("tracks.bin", kThreePointsAndTail);
     WriteFileBytes("tracks_bin.plt", Bytes(10000, 'x'));
-    ConvertTrackFile("tracks.bin");
+    const TrackTarget target{"tracks_bin.plt", "tracks_bin.plt"};
+    ConvertTrackFileTo("tracks.bin", target);
     const std::string first = ReadFileText("tracks_bin.plt");
-    ConvertTrackFile("tracks.bin");
+    ConvertTrackFileTo("tracks.bin", target);
     EXPECT_EQ(ReadFileText("tracks_bin.plt"), first);
     EXPECT_EQ(first, ReadFileText(GoldenPath("three_points_one_dropped_bin.plt")));
 }
 
 // Inputs larger than one read, with dropped points and a trailing piece, give
 // exactly the lines of their records one by one.
-TEST(ConvertTrackFile, LargeInputsConvertRecordByRecord) {
+TEST(ConvertTrackFileTo, LargeInputsConvertRecordByRecord) {
     for (const std::size_t records : {8191u, 8192u, 8193u, 20000u}) {
-        Bytes input = {0x01, 0, 0, 0, 0, 0, 0, 0};
+        Bytes input = RandomTrack(records, 12345);
         std::string expected = kHeaderOnly;
-        std::uint32_t seed = 12345;
-        for (std::size_t i = 0; i < records; ++i) {
-            unsigned char record[8];
-            for (auto& byte : record) {
-                seed = seed * 1103515245u + 12345u;
-                byte = static_cast<unsigned char>(seed >> 16);
-            }
-            if (i % 7 == 0) std::fill(record, record + 4, 0);  // some points are dropped
-            input.insert(input.end(), record, record + 8);
-            const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(record));
-            if (PassesPointFilter(point)) {
-                const std::string line(FormatPltPoint(point));
-                expected += line.substr(0, line.size() - 1) + "\r\n";
-            }
+        std::uint64_t points = 0;
+        for (std::size_t at = kTrackRecordSize; at < input.size(); at += kTrackRecordSize) {
+            const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(&input[at]));
+            if (!PassesPointFilter(point)) continue;
+            expected += FormatPltPoint(point);
+            ++points;
         }
         input.push_back(0x42);  // trailing piece
         const Conversion run(input);
-        EXPECT_TRUE(run.messages.empty());
+        EXPECT_EQ(run.report.status, ConversionStatus::converted);
+        EXPECT_EQ(run.report.pointsWritten, points);
         EXPECT_EQ(run.output, expected) << records << " records";
     }
 }
@@ -188,18 +178,23 @@ TEST(MakeOutputPath, GivesOtherFormatsTheirExtension) {
 }
 
 #ifndef _WIN32
-// /dev/full accepts the open and fails every write with ENOSPC.
-TEST(ConvertTrackFile, AFullDiskThrowsWithTheFileName) {
+// /dev/full accepts the open and fails every write with ENOSPC; reading
+// /proc/self/mem from its start fails with EIO.
+TEST(ConvertTrackFileTo, ReadAndWriteErrorsSayWhichFileAndWhy) {
     ScratchFolder folder;
     const std::string input = folder / "tracks.bin";
     WriteFileBytes(input, kThreePointsAndTail);
-    try {
-        ConvertTrackFileTo(input.c_str(), TrackTarget{"/dev/full", "/dev/full"});
-        FAIL() << "no exception";
-    } catch (const CFileException& error) {
-        EXPECT_EQ(error.m_cause, CFileException::diskFull);
-        EXPECT_EQ(std::string(error.GetErrorMessage()), "Disk full while accessing /dev/full.");
-    }
+    ConversionReport report = ConvertTrackFileTo(input.c_str(), TrackTarget{"/dev/full", "/dev/full"});
+    EXPECT_EQ(report.status, ConversionStatus::writeError);
+    EXPECT_EQ(std::string(report.file), "/dev/full");
+    EXPECT_EQ(report.systemError, ENOSPC);
+    EXPECT_EQ(report.cause, CFileException::diskFull);
+
+    const std::string output = folder / "mem_bin.plt";
+    report = ConvertTrackFileTo("/proc/self/mem", TrackTarget{output.c_str(), output.c_str()});
+    EXPECT_EQ(report.status, ConversionStatus::readError);
+    EXPECT_EQ(std::string(report.file), "/proc/self/mem");
+    EXPECT_EQ(report.systemError, EIO);
 }
 #endif
 

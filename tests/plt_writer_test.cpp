@@ -5,11 +5,10 @@
 
 #include "conversion/fixed6.h"
 #include "conversion/plt_writer.h"
-#include "test_support.h"
 
 namespace {
 
-constexpr char kTail[] = ",0,  ,0.0000000, ,\n";
+constexpr char kTail[] = ",0,  ,0.0000000, ,\r\n";
 
 struct PointCase {
     TrackPoint point;
@@ -47,15 +46,10 @@ TEST(FormatFixed6, IgnoresTheProcessLocale) {
 }
 
 TEST(WritePltHeader, WritesSixLinesWithCrLfAndTheDescriptionInLine5) {
-    ScratchFolder folder;
-    const std::string path = folder / "header.plt";
-    {
-        CStdioFile out;
-        ASSERT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
-        WritePltHeader(out, "C:\\GPS\\tracks_bin.plt");
-        out.Close();
-    }
-    EXPECT_EQ(ReadFileText(path),
+    std::string text = "before\n";
+    WritePltHeader(text, "C:\\GPS\\tracks_bin.plt");
+    EXPECT_EQ(text,
+              "before\n"
               "OziExplorer Track Point File Version 2.1\r\n"
               "WGS 84\r\n"
               "Altitude is in Feet\r\n"
@@ -65,15 +59,8 @@ TEST(WritePltHeader, WritesSixLinesWithCrLfAndTheDescriptionInLine5) {
 }
 
 TEST(WritePltHeader, CommasInTheDescriptionBecomeSemicolons) {
-    ScratchFolder folder;
-    const std::string path = folder / "header.plt";
-    {
-        CStdioFile out;
-        ASSERT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
-        WritePltHeader(out, "D:\\Tracks, 2024\\a,b_bin.plt");
-        out.Close();
-    }
-    const std::string text = ReadFileText(path);
+    std::string text;
+    WritePltHeader(text, "D:\\Tracks, 2024\\a,b_bin.plt");
     EXPECT_NE(text.find("\r\n0,5,255,D:\\Tracks; 2024\\a;b_bin.plt,0,0,2,8421376\r\n"), std::string::npos) << text;
 }
 

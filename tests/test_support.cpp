@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -26,11 +27,6 @@ CurrentDirectory::CurrentDirectory(const fs::path& folder) : m_previous(fs::curr
 
 CurrentDirectory::~CurrentDirectory() { fs::current_path(m_previous); }
 
-MessageCapture::MessageCapture()
-    : m_previous(SetMessagePresenter([this](const char* text) { m_texts.emplace_back(text); })) {}
-
-MessageCapture::~MessageCapture() { SetMessagePresenter(m_previous); }
-
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -44,3 +40,17 @@ std::string ReadFileText(const std::string& path) {
 }
 
 std::string GoldenPath(const std::string& name) { return std::string(QUORVANE_GOLDEN_DIR) + "/" + name; }
+
+Bytes RandomTrack(std::size_t records, std::uint32_t seed) {
+    Bytes track = {0x01, 0, 0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < records; ++i) {
+        unsigned char record[8];
+        for (auto& byte : record) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<unsigned char>(seed >> 16);
+        }
+        if (i % 7 == 0) std::fill(record, record + 4, 0);
+        track.insert(track.end(), record, record + 8);
+    }
+    return track;
+}

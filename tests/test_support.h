@@ -1,12 +1,12 @@
 // Helpers shared by the tests: scratch folders, whole-file reads and writes,
-// and collecting the messages a conversion shows.
+// random tracks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "framework/message_box.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -32,20 +32,13 @@ private:
     std::filesystem::path m_previous;
 };
 
-// Collects every AfxMessageBox text until the end of the scope.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    const std::vector<std::string>& texts() const { return m_texts; }
-
-private:
-    std::vector<std::string> m_texts;
-    MessagePresenter m_previous;
-};
-
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 std::string ReadFileText(const std::string& path);  // every byte, as it is on disk
 
 // The path of a file in tests/golden.
 std::string GoldenPath(const std::string& name);
+
+// A tracks.bin of a header that says it holds tracks and records of random
+// bytes from seed (a fixed sequence for each seed), every seventh with a
+// zero longitude, which the point filter drops.
+Bytes RandomTrack(std::size_t records, std::uint32_t seed);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "conversion/convert.h"
-#include "conversion/text_escape.h"
 #include "conversion/track_record.h"
 #include "test_support.h"
 
@@ -35,10 +34,8 @@ const char kGoldenName[] = "D:\\Треки\\\"Север\" & <юг>'s.bin";
 const TrackFormat kFormats[] = {TrackFormat::gpx, TrackFormat::kml, TrackFormat::geojson};
 
 struct Written {
-    ConversionResult result;
+    ConversionReport report;
     std::string text;
-    std::uint64_t leftOut;
-    std::vector<std::string> messages;
 };
 
 // Converts input, stored as tracks.bin in a scratch folder, into format.
@@ -46,12 +43,10 @@ Written Convert(const Bytes& input, TrackFormat format, const char* name = "trac
     ScratchFolder folder;
     WriteFileBytes(folder / "tracks.bin", input);
     const std::string output = folder / "track.out";
-    MessageCapture capture;
-    Written written{};
-    written.result = ConvertTrackFileTo((folder / "tracks.bin").c_str(),
-                                        TrackTarget{output.c_str(), name, false, format}, &written.leftOut);
+    Written written;
+    written.report =
+        ConvertTrackFileTo((folder / "tracks.bin").c_str(), TrackTarget{output.c_str(), name, false, format});
     written.text = ReadFileText(output);
-    written.messages = capture.texts();
     return written;
 }
 
@@ -60,9 +55,9 @@ TEST(TrackFormats, MatchTheGoldenFilesByteForByte) {
         const Written run = Convert(kGoldenTrack, format, kGoldenName);
         const std::string golden =
             std::string("two_points_one_dropped_one_beyond_a_pole_bin.") + TrackFormatName(format);
-        EXPECT_EQ(run.result, ConversionResult::converted) << golden;
-        EXPECT_TRUE(run.messages.empty()) << golden;
-        EXPECT_EQ(run.leftOut, 1u) << golden;
+        EXPECT_EQ(run.report.status, ConversionStatus::converted) << golden;
+        EXPECT_EQ(run.report.pointsWritten, 2u) << golden;
+        EXPECT_EQ(run.report.pointsLeftOut, 1u) << golden;
         EXPECT_EQ(run.text, ReadFileText(GoldenPath(golden))) << golden;
     }
 }
@@ -91,14 +86,14 @@ struct ShapeCase {
 };
 
 // A file without tracks is an empty document; a track without points has
-// its name and no geometry; a single point is the format's point.
+// its name and no geometry; a single point is the format's point (in GPX a
+// waypoint, which every reader shows).
 const ShapeCase kShapeCases[] = {
     {TrackFormat::gpx, &kNoTracks, std::string(kGpxStart) + "</gpx>\n"},
     {TrackFormat::gpx, &kHeaderOnly, std::string(kGpxStart) + "<trk>\n<name>tracks.bin</name>\n</trk>\n</gpx>\n"},
     {TrackFormat::gpx, &kOnePoint,
      std::string(kGpxStart) +
-         "<trk>\n<name>tracks.bin</name>\n<trkseg>\n<trkpt lat=\"55.751244\" lon=\"37.618423\"/>\n</trkseg>\n"
-         "</trk>\n</gpx>\n"},
+         "<wpt lat=\"55.751244\" lon=\"37.618423\">\n<name>tracks.bin</name>\n</wpt>\n</gpx>\n"},
     {TrackFormat::kml, &kNoTracks, std::string(kKmlStart) + "</Document>\n</kml>\n"},
     {TrackFormat::kml, &kHeaderOnly,
      std::string(kKmlStart) + "<Placemark>\n<name>tracks.bin</name>\n</Placemark>\n</Document>\n</kml>\n"},
@@ -122,10 +117,9 @@ TEST(TrackFormats, GeometryFollowsTheNumberOfPoints) {
         const bool noTracks = c.input == &kNoTracks;
         const std::string what = std::string(TrackFormatName(c.format)) + " of " + std::to_string(c.input->size()) + " bytes";
         EXPECT_EQ(run.text, c.document) << what;
-        EXPECT_EQ(run.result, noTracks ? ConversionResult::noTracks : ConversionResult::converted) << what;
-        EXPECT_EQ(run.messages, noTracks ? std::vector<std::string>{kMessageNoTracks} : std::vector<std::string>{})
-            << what;
-        EXPECT_EQ(run.leftOut, c.input == &kOnePoint ? 1u : 0u) << what;
+        EXPECT_EQ(run.report.status, noTracks ? ConversionStatus::noTracks : ConversionStatus::converted) << what;
+        EXPECT_EQ(run.report.pointsWritten, c.input == &kOnePoint ? 1u : 0u) << what;
+        EXPECT_EQ(run.report.pointsLeftOut, c.input == &kOnePoint ? 1u : 0u) << what;
     }
 }
 
@@ -173,18 +167,10 @@ TEST(TrackFormats, GpxWrapsExactlyTheLongitudesPrintedAs180) {
 
 // A large track in GeoJSON holds exactly the points that pass, in order.
 TEST(TrackFormats, LargeTracksHoldEveryPointInOrder) {
-    Bytes input(kHeaderOnly);
+    const Bytes input = RandomTrack(20000, 2024);
     std::string coordinates;
-    std::uint32_t seed = 2024;
-    for (std::size_t i = 0; i < 20000; ++i) {
-        unsigned char record[8];
-        for (auto& byte : record) {
-            seed = seed * 1103515245u + 12345u;
-            byte = static_cast<unsigned char>(seed >> 16);
-        }
-        if (i % 7 == 0) std::fill(record, record + 4, 0);  // dropped
-        input.insert(input.end(), record, record + 8);
-        const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(record));
+    for (std::size_t at = kTrackRecordSize; at < input.size(); at += kTrackRecordSize) {
+        const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(&input[at]));
         if (!PassesPointFilter(point) || point.latitude > 90.0) continue;
         char position[64];
         std::snprintf(position, sizeof position, "%s\n[%f,%f]", coordinates.empty() ? "" : ",", point.longitude,
@@ -195,39 +181,6 @@ TEST(TrackFormats, LargeTracksHoldEveryPointInOrder) {
     const std::string start = "\"coordinates\":[";
     const std::size_t from = text.find(start) + start.size();
     EXPECT_EQ(text.substr(from, text.size() - from - 8), coordinates);  // up to "\n]}}\n]}\n"
-}
-
-struct EscapeCase {
-    std::string text;
-    const char* xml;
-    const char* json;
-};
-
-const EscapeCase kEscapeCases[] = {
-    {"C:\\GPS\\tracks.bin", "C:\\GPS\\tracks.bin", "\"C:\\\\GPS\\\\tracks.bin\""},
-    {"a&b<c>\"d\"'e'", "a&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;", "\"a&b<c>\\\"d\\\"'e'\""},
-    {"\t\n\r\x01\x1f\x7f", "&#9;&#10;&#13;\xEF\xBF\xBD\xEF\xBF\xBD\x7f", "\"\\t\\n\\r\\u0001\\u001f\x7f\""},
-    {"\xD0\xA2\xE2\x82\xAC\xF0\x9F\x97\xBA", "\xD0\xA2\xE2\x82\xAC\xF0\x9F\x97\xBA",  // Т, €, a map
-     "\"\xD0\xA2\xE2\x82\xAC\xF0\x9F\x97\xBA\""},
-    // Bytes that start no UTF-8 sequence: Windows-1251 "Т", a lone continuation
-    // byte, an overlong "/", a surrogate, beyond U+10FFFF, a sequence cut short.
-    {"\xD2|\x80|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\xE2\x82",
-     "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|"
-     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD",
-     "\"\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|"
-     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\""},
-    {"\xEF\xBF\xBE", "\xEF\xBF\xBD", "\"\xEF\xBF\xBE\""},  // U+FFFE: no XML character, fine in JSON
-};
-
-TEST(TextEscape, NamesBecomeValidXmlAndJsonWhateverTheirBytes) {
-    for (const auto& c : kEscapeCases) {
-        std::string xml;
-        AppendXmlText(xml, c.text);
-        EXPECT_EQ(xml, c.xml) << c.text;
-        std::string json;
-        AppendJsonString(json, c.text);
-        EXPECT_EQ(json, c.json) << c.text;
-    }
 }
 
 }  // namespace

@@ -33,9 +33,12 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs tracks2plt with arguments (shell words) in the current directory.
-CommandResult Tracks2plt(const std::string& arguments) {
-    const int raw = std::system((std::string("'") + TRACKS2PLT_PATH + "' " + arguments + " >out.txt 2>err.txt").c_str());
+// Runs tracks2plt with arguments (shell words) in the current directory, in
+// English unless environment (shell assignments) says otherwise.
+CommandResult Tracks2plt(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "env -u LC_ALL -u LC_MESSAGES LANG=C " + environment + " '" + TRACKS2PLT_PATH + "' " +
+                                arguments + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
     CommandResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileText("out.txt"), ReadFileText("err.txt")};
     fs::remove("out.txt");
     fs::remove("err.txt");
@@ -56,8 +59,8 @@ TEST_F(Tracks2pltCommand, ConvertsEveryFileAndReportsProblemsPerFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "b.bin: Не могу открыть файл для чтения\n"
-              "d.bin: Треков в файле не содержится\n");
+              "tracks2plt: b.bin: cannot open: No such file or directory\n"
+              "tracks2plt: d.bin: no tracks in this file\n");
     const std::string a = ReadFileText("a_bin.plt");
     EXPECT_NE(a.find("\r\n0,5,255,a_bin.plt,0,0,2,8421376\r\n999\r\n"), std::string::npos);
     EXPECT_EQ(a.substr(a.size() - sizeof kPointLine + 1), kPointLine);
@@ -105,7 +108,7 @@ TEST_F(Tracks2pltCommand, FormatOptionWritesBesideTheInputWithTheFormatsExtensio
         const CommandResult run = Tracks2plt(arguments);
         EXPECT_EQ(run.status, 0) << arguments;
         EXPECT_EQ(run.err, "") << arguments;
-        EXPECT_NE(ReadFileText("a_bin.gpx").find("<name>a.bin</name>\n<trkseg>\n<trkpt lat=\"55.751244\" lon=\"37.618423\"/>"),
+        EXPECT_NE(ReadFileText("a_bin.gpx").find("<wpt lat=\"55.751244\" lon=\"37.618423\">\n<name>a.bin</name>"),
                   std::string::npos)
             << arguments;
         fs::remove("a_bin.gpx");
@@ -134,14 +137,14 @@ TEST_F(Tracks2pltCommand, FormatsReportProblemsAndPointsLeftOutPerFile) {
     WriteFileBytes("d.bin", kNoTracks);
     const CommandResult alone = Tracks2plt("-f kml pole.bin");
     EXPECT_EQ(alone.status, 0);
-    EXPECT_EQ(alone.err, "pole.bin: 2 points with latitude above 90 degrees left out\n");
+    EXPECT_EQ(alone.err, "tracks2plt: pole.bin: 2 points with latitude above 90 degrees left out\n");
 
     const CommandResult batch = Tracks2plt("-f geojson pole.bin b.bin d.bin");
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.err,
-              "pole.bin: 2 points with latitude above 90 degrees left out\n"
-              "b.bin: Не могу открыть файл для чтения\n"
-              "d.bin: Треков в файле не содержится\n");
+              "tracks2plt: pole.bin: 2 points with latitude above 90 degrees left out\n"
+              "tracks2plt: b.bin: cannot open: No such file or directory\n"
+              "tracks2plt: d.bin: no tracks in this file\n");
     EXPECT_EQ(ReadFileText("d_bin.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
     EXPECT_FALSE(fs::exists("b_bin.geojson"));
 
@@ -175,7 +178,43 @@ TEST_F(Tracks2pltCommand, WriteErrorEndsTheBatchWithStatusOne) {
     WriteFileBytes("tracks.bin", kOnePoint);
     const CommandResult run = Tracks2plt("-o /dev/full tracks.bin");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tracks.bin: Disk full while accessing /dev/full.\n");
+    EXPECT_EQ(run.err, "tracks2plt: /dev/full: write error: No space left on device\n");
+}
+
+// The language is that of the first of LC_ALL, LC_MESSAGES and LANG that is
+// set, whether or not the system has that locale, in the character set it
+// names; a language we do not speak is English.
+TEST_F(Tracks2pltCommand, SpeaksRussianWhereTheUserDoes) {
+    WriteFileBytes("d.bin", kNoTracks);
+    WriteFileBytes("pole.bin", kTwoBeyondThePole);
+    const struct {
+        const char* environment;
+        const char* noTracks;
+    } cases[] = {
+        {"LANG=ru_RU.UTF-8", "tracks2plt: d.bin: треков в файле не содержится\n"},
+        {"LANG=ru", "tracks2plt: d.bin: треков в файле не содержится\n"},
+        {"LANG=de_DE.UTF-8 LC_MESSAGES=ru_UA.utf8@x", "tracks2plt: d.bin: треков в файле не содержится\n"},
+        {"LANG=ru_RU.UTF-8 LC_ALL=en_GB.UTF-8", "tracks2plt: d.bin: no tracks in this file\n"},
+        {"LANG=ru_RU.UTF-8 LC_MESSAGES=", "tracks2plt: d.bin: треков в файле не содержится\n"},  // empty is unset
+        {"LANG=fr_FR.UTF-8", "tracks2plt: d.bin: no tracks in this file\n"},
+        // Windows-1251 bytes of the same sentence.
+        {"LANG=ru_RU.CP1251",
+         "tracks2plt: d.bin: \xF2\xF0\xE5\xEA\xEE\xE2 \xE2 \xF4\xE0\xE9\xEB\xE5 \xED\xE5 "
+         "\xF1\xEE\xE4\xE5\xF0\xE6\xE8\xF2\xF1\xFF\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tracks2plt("d.bin", c.environment).err, c.noTracks) << c.environment;
+
+    const std::string russian = "LANG=ru_RU.UTF-8";
+    EXPECT_EQ(Tracks2plt("-f gpx pole.bin", russian).err,
+              "tracks2plt: pole.bin: пропущено точек с широтой больше 90 градусов: 2\n");
+    EXPECT_EQ(Tracks2plt("b.bin", russian).err.rfind("tracks2plt: b.bin: не могу открыть файл для чтения: ", 0), 0u);
+    const CommandResult usage = Tracks2plt("--bogus", russian);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err,
+              "tracks2plt: неизвестный параметр --bogus\n"
+              "Использование: tracks2plt [-f ФОРМАТ] [-o ПУТЬ] ФАЙЛ...\n"
+              "Подробнее: 'tracks2plt --help'.\n");
+    EXPECT_EQ(Tracks2plt("--help", russian).out.rfind("Использование: tracks2plt", 0), 0u);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "conversion/convert.h"
 #include "framework/window/cfiledialog.h"
 #include "framework/window/cfilefind.h"
 #include "framework/window/cpaintdc.h"
@@ -14,6 +13,7 @@
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
+#include "ui/convert_track_file.h"
 
 namespace {
 

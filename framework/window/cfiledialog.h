@@ -1,6 +1,7 @@
 // CFileDialog: the system's dialog for picking files to open (or a file to
-// save), in the explorer style. Unlike the original it is no CDialog: it only
-// fills the structure and calls GetOpenFileNameA or GetSaveFileNameA.
+// save), in the explorer style. Unlike the Microsoft Foundation Classes' one it
+// is no CDialog: it only fills the structure and calls GetOpenFileNameA or
+// GetSaveFileNameA.
 #pragma once
 
 #include <windows.h>

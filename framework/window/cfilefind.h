@@ -22,8 +22,9 @@ public:
 
     // Starts a search for pattern ("folder\*.*"; wildcards in the last part
     // only); returns whether anything matches. FindNextFile must be called
-    // before the first entry can be asked about. Unlike the original, the
-    // pattern is required and its folder is kept as written, not made absolute.
+    // before the first entry can be asked about. Unlike the Microsoft Foundation
+    // Classes' FindFile, the pattern is required and its folder is kept as
+    // written, not made absolute.
     BOOL FindFile(const char* pattern);
 
     // Moves to the next entry; returns FALSE when that entry is the last one

@@ -2,11 +2,20 @@
 #include "framework/window/cwinapp.h"
 
 #include "framework/message_box.h"
-#include "framework/window/app_message_box.h"
 
 namespace {
 
 CWinApp* g_app = nullptr;
+
+// A message box of the application: modal to its main window, captioned with
+// its name, the exclamation icon when type names none.
+int AppMessageBox(const char* text, unsigned type) {
+    CWinApp* app = AfxGetApp();
+    HWND owner = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+    const char* caption = app ? app->m_pszAppName : nullptr;
+    if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
+    return MessageBoxA(owner, text, caption, type);
+}
 
 }  // namespace
 
@@ -68,7 +77,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!app) return 1;
     app->m_hInstance = instance;
     app->NameAfterModule(instance);
-    SetMessagePresenter([](const char* text) { framework::AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION); });
+    SetMessagePresenter(MessagePresenter(AppMessageBox));
     app->InitInstance();
     return 0;
 }

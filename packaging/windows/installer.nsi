@@ -1,12 +1,12 @@
-; The Windows installer of Quorvane, in Russian: Quorvane.exe, tracks2plt.exe
-; and the read-me under Program Files, a Start menu shortcut, and an entry in
+; The Windows installer of Quorvane, in Russian: the two programs, the read-me
+; and the licence under Program Files, a Start menu shortcut, and an entry in
 ; the list of installed programs that the uninstaller takes away again with
 ; everything it installed. /S installs and uninstalls silently.
 ;
 ; makensis -INPUTCHARSET UTF8 is given (each with -D):
 ;   VERSION       the version, as the programs say it (1.0.0.1)
 ;   VERSION_FOUR  the same as four numbers, a.b.c.d, for the version resource
-;   FILES         the folder holding the three files to install
+;   FILES         the folder holding the files to install
 ;   OUTFILE       the installer to write
 Unicode true
 SetCompressor /SOLID lzma
@@ -53,6 +53,7 @@ Section "Quorvane"
     File "${FILES}/Quorvane.exe"
     File "${FILES}/tracks2plt.exe"
     File "${FILES}/readme.txt"
+    File "${FILES}/license.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortCut "${SHORTCUT}" "$INSTDIR\Quorvane.exe" "" "$INSTDIR\Quorvane.exe" 0 SW_SHOWNORMAL "" \
         "Конвертер tracks.bin в OziExplorer PLT"
@@ -98,6 +99,7 @@ Section "Uninstall"
     Delete "$INSTDIR\Quorvane.exe"
     Delete "$INSTDIR\tracks2plt.exe"
     Delete "$INSTDIR\readme.txt"
+    Delete "$INSTDIR\license.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

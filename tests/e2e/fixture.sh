@@ -19,8 +19,9 @@ case $action in
     if ! mount -t tmpfs -o size=256k,mode=0777 quorvane-full-drive "$folder" 2>/dev/null; then
       echo "fixture: cannot mount a tmpfs at $folder; the disk-full test will be skipped"
     fi
-    wine_exe=$3
     source "$(dirname "$0")/../../scripts/wine-env.sh"
+    wine_env "$3"
+    make_wine_prefix
     start_wine_server 60
     ;;
   cleanup)

@@ -173,8 +173,9 @@ unprivileged_prefix() {
 }
 
 if [ "$program_kind" = wine ]; then
-  wine_exe=$program
   source "$repo/scripts/wine-env.sh"
+  wine_env "$program"
+  make_wine_prefix
 fi
 
 # run [--unprivileged] ARG...: runs the program with ARG... (paths given as

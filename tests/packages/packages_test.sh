@@ -2,16 +2,18 @@
 # packages_test.sh DIST WINDOWS_TREE NATIVE_TREE: tries the packages that
 # scripts/package.sh left in DIST as a user would get them:
 # - the zip, unpacked into an empty folder: both programs 32-bit and standing
-#   alone; the end-to-end driver of WINDOWS_TREE works its Quorvane.exe through
-#   a conversion, and its tracks2plt.exe converts the sample to the bytes of
-#   the native build's (NATIVE_TREE); its page is the web zip's;
+#   alone, the read-me and the licence for Notepad; the end-to-end driver of
+#   WINDOWS_TREE works its Quorvane.exe through a conversion, and its
+#   tracks2plt.exe converts the sample to the bytes of the native build's
+#   (NATIVE_TREE); its page and licence are the web zip's;
 # - the web zip: its page converts the sample in chromium to the native
 #   build's bytes;
-# - the installer, in a Wine prefix of its own: silent install, the shortcuts
-#   (the program's and the page's), the uninstall entry, the installed program
-#   starts; the silent uninstall leaves nothing behind;
-# - the Debian package: lintian finds no error; unpacked, its tracks2plt says
-#   the version and converts the sample exactly; man renders its page.
+# - the installer, in a Wine prefix of its own: silent install (the zip's
+#   files), the shortcuts (the program's and the page's), the uninstall entry,
+#   the installed program starts; the silent uninstall leaves nothing behind;
+# - the Debian package: lintian finds no error; unpacked, its copyright file
+#   holds the licence, its tracks2plt says the version and converts the
+#   sample exactly; man renders its page.
 # Runs the Windows programs under Wine (DISPLAY set), where Wine runs 32-bit
 # programs. Prints one line a check; exits non-zero if any failed.
 set -uo pipefail
@@ -100,12 +102,31 @@ drive() {
 
 windows_path() { echo "Z:$1" | tr / '\\'; }
 
+# words: standard input's text as one line of words: line ends, indentation
+# and debian/copyright's paragraph marks (" .") do not count.
+words() { tr -d '\r' | sed 's/^ \.$//' | tr -s ' \t\n' ' '; }
+# carries_licence FILE: FILE holds the licence of LICENSE, its copyright
+# notice and its permission text.
+carries_licence() {
+  local holder text
+  holder=$(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")
+  text=$(words <"$1")
+  [ -n "$holder" ] && [[ $text == *"$holder"* ]] || { echo "no copyright notice: $holder"; return 1; }
+  [[ $text == *"$(sed -n '/^Permission is hereby granted/,$p' "$repo/LICENSE" | words)"* ]] ||
+    { echo "not the licence's text"; return 1; }
+}
+
+# crlf_lines FILE: every line of FILE ends in CR LF, as Notepad wants.
+crlf_lines() {
+  ! grep -n $'[^\r]$' "$1" | head -n 3 | grep . || { echo "lines end without CR"; return 1; }
+}
+
 # --- The zip -------------------------------------------------------------
 unpacked=$work/zip
 mkdir "$unpacked"
 check "the zip unpacks into an empty folder" unzip -q "$zip_file" -d "$unpacked"
-check "the zip holds the two programs and the read-me" \
-  test "$(cd "$unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.exe Quorvane.html readme.txt tracks2plt.exe"
+check "the zip holds the two programs, the page, the read-me and the licence" \
+  test "$(cd "$unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.exe Quorvane.html license.txt readme.txt tracks2plt.exe"
 # version_resource_says EXE: EXE's version resource holds the version as its
 # file and product version text (UTF-16).
 version_resource_says() {
@@ -119,12 +140,15 @@ readme_for_notepad() {
   local readme=$unpacked/readme.txt
   [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "no byte order mark"; return 1; }
   iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null || return 1
-  ! grep -n $'[^\r]$' "$readme" | head -n 3 | grep . || { echo "lines end without CR"; return 1; }
+  crlf_lines "$readme" || return 1
   grep -q "Quorvane $version" "$readme" && grep -q 'Готово' "$readme"
 }
 check "the read-me is UTF-8 with a byte order mark, CR LF lines, of this version" readme_for_notepad
+licence_for_notepad() {
+  carries_licence "$unpacked/license.txt" && crlf_lines "$unpacked/license.txt"
+}
+check "license.txt is the licence, in CR LF lines" licence_for_notepad
 
-wine_arch=win32
 check "tracks2plt.exe says the version" \
   says_version "$("$repo/scripts/wine-run.sh" "$unpacked/tracks2plt.exe" --version)" tracks2plt
 check "tracks2plt.exe converts the sample to the native build's bytes" \
@@ -137,8 +161,11 @@ check "Quorvane.exe of the zip: its resources, and a conversion driven end to en
 web_unpacked=$work/web
 mkdir "$web_unpacked"
 check "the web zip unpacks into an empty folder" unzip -q "$web_zip" -d "$web_unpacked"
-check "the web zip holds the page alone, the one of the Windows zip" \
-  test "$(ls "$web_unpacked")" = Quorvane.html -a -z "$(cmp "$web_unpacked/Quorvane.html" "$unpacked/Quorvane.html")"
+web_zip_as_windows_zip() {
+  [ "$(cd "$web_unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.html license.txt" ] || return 1
+  cmp "$web_unpacked/Quorvane.html" "$unpacked/Quorvane.html" && cmp "$web_unpacked/license.txt" "$unpacked/license.txt"
+}
+check "the web zip holds the page and the licence, those of the Windows zip" web_zip_as_windows_zip
 check "its page converts the sample in chromium to the native build's bytes" \
   converts_like_native node "$repo/web/tests/convert_in_page.mjs" "$web_unpacked/Quorvane.html"
 
@@ -146,8 +173,9 @@ check "its page converts the sample in chromium to the native build's bytes" \
 # A prefix of its own, made afresh: it must end as it began.
 prefix_started=$SECONDS
 export QUORVANE_WINEPREFIX_DIR=$work/installer
-wine_arch=win32
 source "$repo/scripts/wine-env.sh"
+wine_env win32
+make_wine_prefix
 # No menu entries for the Linux desktop from the shortcut.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 drive_c=$WINEPREFIX/drive_c
@@ -167,10 +195,12 @@ echo "    (a fresh Wine prefix for the installer: $((SECONDS - prefix_started)) 
 check "the installer installs silently" "$wine" "$installer" /S
 wineserver -w
 installs_files() {
-  for name in Quorvane.exe tracks2plt.exe Quorvane.html readme.txt; do cmp "$unpacked/$name" "$installed/$name" || return 1; done
+  for name in Quorvane.exe tracks2plt.exe Quorvane.html readme.txt license.txt; do
+    cmp "$unpacked/$name" "$installed/$name" || return 1
+  done
   test -f "$installed/uninstall.exe"
 }
-check "both programs, the page and the read-me are under Program Files, as in the zip" installs_files
+check "both programs, the page, the read-me and the licence are under Program Files, as in the zip" installs_files
 check "the Start menu has the shortcut" test -s "$shortcut"
 check "the Start menu has the page's shortcut, named in Russian, to the installed page" \
   grep -qa 'Quorvane\.html' "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane в браузере.lnk"
@@ -208,13 +238,20 @@ debian_files() {
 }
 check "the package has the command, its manual page, copyright and changelog" debian_files
 check "the package unpacks" dpkg-deb -x "$deb" "$work/deb"
+debian_licence() {
+  local copyright=$work/deb/usr/share/doc/quorvane/copyright
+  grep -qx 'License: Expat' "$copyright" || { echo "no License: Expat"; return 1; }
+  carries_licence "$copyright"
+}
+check "its copyright file gives the licence, Expat (MIT)" debian_licence
 check "its tracks2plt says the version" says_version "$("$work/deb/usr/bin/tracks2plt" --version)" tracks2plt
 check "its tracks2plt converts the sample to the native build's bytes" \
   converts_like_native "$work/deb/usr/bin/tracks2plt"
 renders_manual() {
   local page
   page=$(MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/tracks2plt.1.gz" 2>&1) || return 1
-  grep -q '^NAME' <<<"$page" && grep -q 'tracks2plt - convert tracks.bin' <<<"$page" &&
+  grep -q '^NAME' <<<"$page" &&
+    grep -q 'tracks2plt - convert tracks.bin files into PLT, GPX, KML and GeoJSON' <<<"$page" &&
     grep -q -- '--output' <<<"$page" && grep -q "Quorvane $version" <<<"$page"
 }
 check "man renders its manual page" renders_manual
