@@ -17,8 +17,9 @@ namespace {
 // core writes the next one.
 EM_JS(void, HandTextToWorker, (const char* text, std::size_t size), { Module.onText(text, size); });
 
-// Points drawn per track at the most, twice this before thinning.
-constexpr std::size_t kMaxDrawn = 10000;
+// Points drawn per track at the most, twice this before thinning: enough for
+// a smooth line at any zoom a screen shows a whole track at.
+constexpr std::size_t kMaxDrawn = 5000;
 
 struct Conversion {
     std::unique_ptr<TrackStream> stream;

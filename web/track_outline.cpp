@@ -83,9 +83,11 @@ void TrackOutline::AddRecord(const unsigned char* record) {
 }
 
 void TrackOutline::Finish() {
-    if (m_positions > 0 && !m_lastDrawn) {
-        m_drawn.push_back(m_last.latitude);
-        m_drawn.push_back(m_last.longitude);
-        m_lastDrawn = true;
-    }
+    if (m_positions == 0 || m_lastDrawn) return;
+    // When the drawn points are as many as they may be, the last point takes
+    // the place of the one before it.
+    if (m_drawn.size() == 4 * m_maxDrawn) m_drawn.resize(m_drawn.size() - 2);
+    m_drawn.push_back(m_last.latitude);
+    m_drawn.push_back(m_last.longitude);
+    m_lastDrawn = true;
 }

@@ -12,7 +12,7 @@
 class TrackOutline {
 public:
     // At most 2 * maxDrawn points are kept for drawing, evenly spaced along
-    // the track, with its first and its last point.
+    // the track, with its first and its last point (maxDrawn at least 2).
     explicit TrackOutline(std::size_t maxDrawn);
 
     // The file's next bytes, in the pieces TrackStream::Feed is given.

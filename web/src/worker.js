@@ -17,9 +17,6 @@
 
 // Bytes read from the file at once.
 const kPieceBytes = 4 * 1024 * 1024;
-// The text gathers into a Blob part of about this size, so that the page's
-// memory does not hold it as many small arrays.
-const kTextPartBytes = 16 * 1024 * 1024;
 
 const ready = QuorvaneCore();
 let jobs = Promise.resolve();
@@ -45,20 +42,10 @@ async function convert(core, job) {
   core._free(format);
   if (formatCode < 0) throw new Error(`no format ${job.format}`);
 
+  // Each piece of text is copied once, from the core's memory into a Blob,
+  // which the browser keeps outside the worker's memory.
   const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
-  core.onText = job.keepText
-    ? (at, size) => {
-      pending.push(core.HEAPU8.slice(at, at + size));
-      pendingBytes += size;
-      if (pendingBytes >= kTextPartBytes) {
-        parts.push(new Blob(pending));
-        pending = [];
-        pendingBytes = 0;
-      }
-    }
-    : () => {};
+  core.onText = job.keepText ? (at, size) => parts.push(new Blob([core.HEAPU8.subarray(at, at + size)])) : () => {};
 
   const name = allocateText(core, job.name);
   core._quorvane_start(formatCode, name, job.outline ? 1 : 0);
@@ -84,7 +71,6 @@ async function convert(core, job) {
     core._free(piece);
   }
   const converted = core._quorvane_finish() === 1;
-  if (pending.length > 0) parts.push(new Blob(pending));
   core.onText = null;
 
   const answer = {

@@ -247,6 +247,32 @@ describe('files given to the page', () => {
   });
 });
 
+describe('a long track', () => {
+  // 25,001 points along a parallel: drawn thinned, downloaded whole.
+  const count = 25001;
+  const bytes = [...kHeader];
+  for (let i = 0; i < count; ++i) bytes.push(...point(0x1AC03994 + i * 4096, 0x27A53449));
+
+  test('is drawn with at most 10,000 of its points, its first and its last among them', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
+    writeFileSync(join(folder, 'tracks.bin'), Buffer.from(bytes));
+    const { context, page } = await openPage();
+    await page.setInputFiles('#pick-files', join(folder, 'tracks.bin'));
+    await settled(page, 1);
+    const expected = expectedOutputs(folder, 'tracks.bin');
+    const positions = geoJsonPoints(expected.geojson);
+    assert.equal(positions.length, count);
+    const [track] = await page.evaluate(() => window.quorvanePage.tracks());
+    assert.ok(track.drawn.length > 5000 && track.drawn.length <= 10000, `${track.drawn.length} points drawn`);
+    for (const [drawn, position] of [[track.drawn[0], positions[0]], [track.drawn.at(-1), positions.at(-1)]]) {
+      assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
+    }
+    assert.ok((await download(page, 0, 'geojson')).bytes.equals(expected.geojson));
+    await context.close();
+    rmSync(folder, { recursive: true });
+  });
+});
+
 describe('a folder', () => {
   // logs/day1/tracks.bin and logs/day2/TRACKS.BIN are taken, whatever else is there is not.
   const root = mkdtempSync(join(tmpdir(), 'quorvane-folder-'));
@@ -293,6 +319,52 @@ describe('files dropped on the page', () => {
     const expected = expectedOutputs(folder, fixture.name);
     for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]));
     rmSync(folder, { recursive: true });
+    await context.close();
+  });
+});
+
+describe('a folder dropped on the page', () => {
+  // A browser hands a dropped folder over as a directory entry, which a test
+  // cannot make: this one stands in for it with the same interface (the
+  // entries of logs/ below, read in two batches as browsers read them).
+  test('every tracks.bin in it and below, named by its path', async () => {
+    const { context, page } = await openPage();
+    await page.evaluate(([golden, aboveNinety]) => {
+      const nameOf = (path) => path.split('/').pop();
+      const file = (path, bytes) => ({
+        isFile: true, isDirectory: false, name: nameOf(path), fullPath: `/${path}`,
+        file: (done) => done(new File([new Uint8Array(bytes)], nameOf(path))),
+      });
+      const folder = (path, children) => ({
+        isFile: false, isDirectory: true, name: nameOf(path), fullPath: `/${path}`,
+        createReader: () => {
+          const batches = [children.slice(0, 1), children.slice(1), []];
+          return { readEntries: (done) => setTimeout(() => done(batches.shift()), 0) };
+        },
+      });
+      const logs = folder('logs', [
+        folder('logs/day1', [file('logs/day1/tracks.bin', golden)]),
+        folder('logs/day2', [file('logs/day2/Tracks.Bin', aboveNinety), file('logs/day2/notes.txt', [0x41])]),
+      ]);
+      const drop = new Event('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(drop, 'dataTransfer', {
+        value: { items: [{ kind: 'file', webkitGetAsEntry: () => logs }], files: [new File([], 'logs')] },
+      });
+      document.querySelector('#drop').dispatchEvent(drop);
+    }, [kFixtures[0].bytes, kFixtures[2].bytes]);
+    await settled(page, 2);
+    const names = await page.locator('#list > li .name').allTextContents();
+    assert.deepEqual(names, ['logs/day1/tracks.bin', 'logs/day2/Tracks.Bin']);
+    const root = mkdtempSync(join(tmpdir(), 'quorvane-dropped-'));
+    mkdirSync(join(root, 'logs', 'day2'), { recursive: true });
+    writeFileSync(join(root, 'logs', 'day2', 'Tracks.Bin'), Buffer.from(kFixtures[2].bytes));
+    const expected = expectedOutputs(root, 'logs/day2/Tracks.Bin', 'logs_day2_Tracks_bin.plt');
+    for (const format of kFormats) {
+      const got = await download(page, 1, format);
+      assert.equal(got.name, `logs_day2_Tracks_bin.${format}`);
+      assert.ok(got.bytes.equals(expected[format]), format);
+    }
+    rmSync(root, { recursive: true });
     await context.close();
   });
 });
