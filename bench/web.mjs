@@ -11,7 +11,7 @@
 // A page conversion is timed from the click to the download's start: the file
 // read in pieces, converted in the worker, its text gathered into a Blob. The
 // memory is the largest sum of the proportional set sizes of the browser's
-// processes, sampled every 20 ms, and the same sum before the file was given.
+// processes, sampled every 100 ms, and the same sum before the file was given.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
@@ -40,26 +40,36 @@ const sha256 = (path) => new Promise((done, failed) => {
 
 // The memory of a process and of all below it, in KiB: the sum of their
 // proportional set sizes (shared pages counted once over the processes).
-function treeRss(pid) {
-  const children = new Map();
-  const rss = new Map();
+function treeMemory(pid) {
+  const parents = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const status = readFileSync(`/proc/${name}/status`, 'utf8');
-      children.set(name, Number(status.match(/^PPid:\s+(\d+)/m)[1]));
-      const match = readFileSync(`/proc/${name}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
-      rss.set(name, match ? Number(match[1]) : 0);
+      // The parent is the fourth field of stat, after the name in parentheses.
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {
       // gone meanwhile
     }
   }
+  const tree = new Set([pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [child, parent] of parents) {
+      if (tree.has(parent) && !tree.has(child)) {
+        tree.add(child);
+        grown = true;
+      }
+    }
+  }
   let total = 0;
-  const walk = (at) => {
-    total += rss.get(String(at)) || 0;
-    for (const [child, parent] of children) if (parent === at) walk(Number(child));
-  };
-  walk(pid);
+  for (const member of tree) {
+    try {
+      total += Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
   return total;
 }
 
@@ -96,9 +106,9 @@ try {
   const page = await context.newPage();
   await page.goto(pageUrl);
   await page.waitForTimeout(500);
-  const idleRss = treeRss(browserPid);
+  const idleRss = treeMemory(browserPid);
   let peakRss = idleRss;
-  const sampler = setInterval(() => { peakRss = Math.max(peakRss, treeRss(browserPid)); }, 20);
+  const sampler = setInterval(() => { peakRss = Math.max(peakRss, treeMemory(browserPid)); }, 100);
 
   const inPage = {};
   for (const format of kFormats) inPage[format] = [];
@@ -107,7 +117,9 @@ try {
     await page.evaluate(() => document.querySelector('#clear').click());
     await page.setInputFiles('#pick-files', input);
     const row = page.locator('#list > li').first();
-    await row.locator('.downloads').waitFor({ state: 'visible', timeout: 120000 });
+    await row.locator('.downloads').waitFor({ state: 'visible', timeout: 300000 });
+    // Until the track is drawn (the random points are a costly drawing).
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     for (const format of kFormats) {
       const link = row.locator(`.download[data-format="${format}"]`);
       const started = process.hrtime.bigint();

@@ -55,9 +55,13 @@ async function convert(core, job) {
   const piece = core._malloc(Math.min(kPieceBytes, Math.max(file.size, 1)));
   try {
     let lastProgress = 0;
+    // The next piece is read while this one converts.
+    const read = (offset) => (offset < file.size ? file.slice(offset, offset + kPieceBytes).arrayBuffer() : null);
+    let next = read(0);
     for (let offset = 0; offset < file.size;) {
-      const bytes = new Uint8Array(await file.slice(offset, offset + kPieceBytes).arrayBuffer());
+      const bytes = new Uint8Array(await next);
       if (bytes.length === 0) throw new Error('the file ended early');
+      next = read(offset + bytes.length);
       core.HEAPU8.set(bytes, piece);
       offset += bytes.length;
       if (!core._quorvane_feed(piece, bytes.length)) break;
