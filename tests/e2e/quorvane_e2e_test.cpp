@@ -2,6 +2,7 @@
 // the open-file dialog, and reading back what the screen shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -632,6 +633,7 @@ TEST_P(CommandLine, ConvertsAsOneBatchAndEnds) {
         ASSERT_TRUE(CreateDirectoryW((folder + inner).c_str(), nullptr));
     }
     WriteBytes(folder + L"\\first.bin", kMoscow);
+    WriteBytes(folder + L"\\a-трек 中.bin", kMoscow);
     WriteBytes(folder + L"\\Треки похода\\второй трек.bin", kElsewhere);
     WriteBytes(folder + L"\\tree\\tracks.bin", kMoscow);
     WriteBytes(folder + L"\\tree\\a\\Tracks.Bin", kNoTrackFile);
@@ -662,11 +664,14 @@ const CommandLineCase kCommandLines[] = {
      {kNoTracks, kDone},
      {L"\\tree\\tracks.bin", L"\\tree\\a\\Tracks.Bin", L"\\tree\\B\\c\\tracks.bin"},
      {L"\\tree\\B\\other.bin", L"\\first.bin"}},
-    {"AMissingFileAmongOthers",
-     {L"\\first.bin", L"missing.bin", L"\\Треки похода\\второй трек.bin", L"\\tree\\a\\Tracks.Bin"},
-     {kCannotOpenInput, kNoTracks, kDone},
+    // A name the command line cannot carry in the code page (中) arrives
+    // with "?" in its place, and cannot be opened either.
+    {"FilesThatCannotBeOpenedAmongOthers",
+     {L"\\first.bin", L"missing.bin", L"\\a-трек 中.bin", L"\\Треки похода\\второй трек.bin",
+      L"\\tree\\a\\Tracks.Bin"},
+     {kCannotOpenInput, kCannotOpenInput, kNoTracks, kDone},
      {L"\\first.bin", L"\\Треки похода\\второй трек.bin", L"\\tree\\a\\Tracks.Bin"},
-     {L"\\tree\\tracks.bin"}},
+     {L"\\a-трек 中.bin", L"\\tree\\tracks.bin"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandLines),
@@ -716,26 +721,28 @@ TEST(CommandLineWriteError, IsReportedAndEndsTheProgram) {
 // converts each real tracks.bin once; tracks.bin files in folders whose names
 // the code page cannot hold are named after the batch, with "?" for what it
 // lacks. Links are made with Linux's ln: Wine reports a link to a folder as
-// a reparse point, and makes none itself.
+// a reparse point, and makes none itself. A loop that no link marks, the
+// tree mounted again inside itself, is there too where mount --bind is
+// allowed (as root).
 enum class GivenBy { drop, commandLine };
 
 void PrintTo(GivenBy given, std::ostream* out) { *out << (given == GivenBy::drop ? "drop" : "command line"); }
+
+// Runs a Linux command when it goes out of scope, to undo another.
+struct UndoneAfterwards {
+    std::wstring command;
+    std::function<bool()> done;
+    ~UndoneAfterwards() {
+        if (!command.empty()) RunLinux(command, done);
+    }
+};
 
 class FolderWalk : public testing::TestWithParam<GivenBy> {};
 
 TEST_P(FolderWalk, EndsOnALinkLoopAndNamesWhatItLeavesOut) {
     const bool dropped = GetParam() == GivenBy::drop;
     const std::wstring root = FreshFolder(dropped ? L"walk-dropped" : L"walk-command-line");
-    const std::wstring link = root + L"\\sub\\up";
-    const auto removeLink = [&link] {
-        if (Exists(link)) RunLinux(L"/bin/rm -f \"" + LinuxPath(link) + L"\"", [&link] { return !Exists(link); });
-    };
-    removeLink();  // a run that failed may have left it
-    struct RemovedAfterwards {
-        std::function<void()> remove;
-        ~RemovedAfterwards() { remove(); }
-    } removedAfterwards{removeLink};
-    for (const wchar_t* folder : {L"\\sub", L"\\中", L"\\é"}) {
+    for (const wchar_t* folder : {L"\\sub", L"\\sub\\again", L"\\中", L"\\é"}) {
         ASSERT_TRUE(CreateDirectoryW((root + folder).c_str(), nullptr));
     }
     const std::wstring top = root + L"\\tracks.bin";
@@ -746,8 +753,23 @@ TEST_P(FolderWalk, EndsOnALinkLoopAndNamesWhatItLeavesOut) {
     WriteBytes(inside, kNoTrackFile);
     WriteBytes(unfit, kMoscow);
     WriteBytes(lookAlike, kElsewhere);
-    ASSERT_TRUE(RunLinux(L"/bin/ln -s .. \"" + LinuxPath(root + L"\\sub") + L"/up\"", [&link] { return Exists(link); }));
+
+    const std::wstring link = root + L"\\sub\\up";
+    const std::wstring linkPath = LinuxPath(root + L"\\sub") + L"/up";
+    UndoneAfterwards linkRemoved{L"/bin/rm -f \"" + linkPath + L"\"", [&link] { return !Exists(link); }};
+    ASSERT_TRUE(RunLinux(L"/bin/ln -s .. \"" + linkPath + L"\"", [&link] { return Exists(link); }));
     ASSERT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    const std::wstring again = root + L"\\sub\\again";
+    const auto mounted = [again] { return Exists(again + L"\\tracks.bin"); };
+    UndoneAfterwards unmounted;
+    if (RunLinux(L"/bin/mount --bind \"" + LinuxPath(root) + L"\" \"" + LinuxPath(again) + L"\"", mounted)) {
+        unmounted.command = L"/bin/umount \"" + LinuxPath(again) + L"\"";
+        unmounted.done = [mounted] { return !mounted(); };
+        EXPECT_FALSE(GetFileAttributesW(again.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    } else {
+        std::printf("no bind mount: the loop that no link marks is left out\n");
+    }
 
     const std::vector<std::wstring> messages = {
         kNoTracks,  // sub\tracks.bin, once

@@ -5,9 +5,9 @@
 #   alone; the end-to-end driver of WINDOWS_TREE works its Quorvane.exe through
 #   a conversion, and its tracks2plt.exe converts the sample to the bytes of
 #   the native build's (NATIVE_TREE);
-# - the installer, in a Wine prefix of its own: silent install, the shortcut,
-#   the uninstall entry, the installed program starts; the silent uninstall
-#   leaves nothing behind;
+# - the installer, in a Wine prefix of its own: silent install, the shortcuts
+#   (Start menu, Send To), the uninstall entry, the installed program starts;
+#   the silent uninstall leaves nothing behind;
 # - the Debian package: lintian finds no error; unpacked, its tracks2plt says
 #   the version and converts the sample exactly; man renders its page.
 # Runs the Windows programs under Wine (DISPLAY set), where Wine runs 32-bit
@@ -141,6 +141,8 @@ export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Quorvane
 shortcut=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Quorvane.lnk
+# Send To is the user's own: Wine names the user's folder after the Linux user.
+sendto_shortcut="$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/SendTo/Quorvane (конвертировать в PLT).lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 # The prefix's files but the temporary ones, and whatever its registry says
 # of Quorvane: what an install and an uninstall may not change for good.
@@ -160,6 +162,12 @@ installs_files() {
 }
 check "both programs and the read-me are under Program Files, as in the zip" installs_files
 check "the Start menu has the shortcut" test -s "$shortcut"
+# links_to_installed_program LNK: the shortcut's target is the installed Quorvane.exe.
+links_to_installed_program() {
+  test -s "$1" || { echo "no shortcut $1"; return 1; }
+  { strings -a "$1"; strings -a -el "$1"; } | grep -qiF 'Program Files\Quorvane\Quorvane.exe'
+}
+check "the Send To menu has the shortcut, to the installed Quorvane.exe" links_to_installed_program "$sendto_shortcut"
 uninstall_entry() {
   local entry
   entry=$("$wine" reg query "$uninstall_key") || return 1
@@ -172,6 +180,7 @@ check "the installed Quorvane.exe starts" \
 
 check "the uninstaller runs silently" "$wine" 'C:\Program Files\Quorvane\uninstall.exe' /S
 wineserver -w
+check "the uninstall takes the Send To shortcut away" test ! -e "$sendto_shortcut"
 check "the uninstall leaves nothing behind" diff "$work/prefix-before.txt" <(prefix_state)
 wineserver -k
 
