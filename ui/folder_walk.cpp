@@ -17,9 +17,8 @@ struct FolderId {
     }
 };
 
-// Whether folder could be identified. Some network file systems give every
-// file the index 0, which tells no folder from another: such an id is not
-// taken.
+// Whether folder could be identified. A file system that gives no file
+// index (0 for every file) tells no folder from another: no id is taken then.
 bool IdentifyFolder(const std::wstring& folder, FolderId& id) {
     HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -45,9 +44,10 @@ std::wstring Widen(const char* text, int length) {
 // whether it reads back as wide.
 bool Narrow(const std::wstring& wide, CString& narrow) {
     const int length = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, &bytes[0], size, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), length, &bytes[0], size, nullptr, nullptr);
     narrow = CString(bytes);
     return Widen(bytes.data(), size) == wide;
 }

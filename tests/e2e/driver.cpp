@@ -152,9 +152,15 @@ void Screenshot(const std::string& name) {
 std::wstring TextOf(HWND window) {
     wchar_t text[4096] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerMs,
-                             &length)) {
-        return L"<no answer>";
+    // A thread that has not asked for messages for some seconds counts as
+    // hung, and the message is refused at once: so is a program's first
+    // message box, shown after a batch that started without its dialog.
+    // It is asked again until it answers or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerMs,
+                                &length)) {
+        if (!IsWindow(window) || std::chrono::steady_clock::now() > deadline) return L"<no answer>";
+        std::this_thread::sleep_for(kPoll);
     }
     return std::wstring(text, length);
 }

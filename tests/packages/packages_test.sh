@@ -165,7 +165,9 @@ check "the Start menu has the shortcut" test -s "$shortcut"
 # links_to_installed_program LNK: the shortcut's target is the installed Quorvane.exe.
 links_to_installed_program() {
   test -s "$1" || { echo "no shortcut $1"; return 1; }
-  { strings -a "$1"; strings -a -el "$1"; } | grep -qiF 'Program Files\Quorvane\Quorvane.exe'
+  local texts
+  texts=$(strings -a "$1"; strings -a -el "$1")
+  grep -qiF 'Program Files\Quorvane\Quorvane.exe' <<<"$texts" || { echo "its target is no Quorvane.exe: $texts"; return 1; }
 }
 check "the Send To menu has the shortcut, to the installed Quorvane.exe" links_to_installed_program "$sendto_shortcut"
 uninstall_entry() {
