@@ -4,6 +4,22 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Moves into record, which holds have of its bytes, as many of the size bytes
+// at bytes as it lacks, and moves bytes and size past them. Returns whether
+// the record is whole.
+bool FillRecord(unsigned char* record, std::size_t& have, const unsigned char*& bytes, std::size_t& size) {
+    const std::size_t taken = std::min(size, kTrackRecordSize - have);
+    std::memcpy(record + have, bytes, taken);
+    have += taken;
+    bytes += taken;
+    size -= taken;
+    return have == kTrackRecordSize;
+}
+
+}  // namespace
+
 TrackStream::TrackStream(TrackFormat format, const CString& name, TextSink sink)
     : m_writer(MakeTrackWriter(format)), m_sink(std::move(sink)) {
     m_writer->WriteStart(m_start, name);
@@ -13,23 +29,13 @@ TrackStream::~TrackStream() = default;
 
 bool TrackStream::Feed(const unsigned char* bytes, std::size_t size) {
     if (m_state == State::awaitingHeader) {
-        const std::size_t taken = std::min(size, kTrackRecordSize - m_headerBytes);
-        std::memcpy(m_header + m_headerBytes, bytes, taken);
-        m_headerBytes += taken;
-        bytes += taken;
-        size -= taken;
-        if (m_headerBytes < kTrackRecordSize) return true;
+        if (!FillRecord(m_header, m_headerBytes, bytes, size)) return true;
         DecideTracks();
     }
     if (m_state == State::noTracks) return false;
 
     if (m_pieceBytes > 0) {
-        const std::size_t taken = std::min(size, kTrackRecordSize - m_pieceBytes);
-        std::memcpy(m_piece + m_pieceBytes, bytes, taken);
-        m_pieceBytes += taken;
-        bytes += taken;
-        size -= taken;
-        if (m_pieceBytes < kTrackRecordSize) return true;
+        if (!FillRecord(m_piece, m_pieceBytes, bytes, size)) return true;
         FormatWholeRecords(m_piece, 1);
         m_pieceBytes = 0;
     }

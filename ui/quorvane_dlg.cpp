@@ -4,16 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/window/cfiledialog.h"
-#include "framework/window/cfilefind.h"
 #include "framework/window/cpaintdc.h"
 #include "framework/window/cwinapp.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/convert_track_file.h"
+#include "ui/folder_walk.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ constexpr char kMessageDone[] = "Готово";
 constexpr char kMessageNoTrackFilesInFolder[] = "В папке нет ни одного файла tracks.bin";
 constexpr char kMessageSelectionTooLong[] =
     "Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
+// What folder walks left out: the count, the reason, the first few paths
+// (one a line) and how many more there are.
+constexpr char kMessageLeftOut[] = "Не обработано файлов и папок: ";
+constexpr char kMessageLeftOutWhy[] =
+    " (имя не записывается в кодировке Windows или папку не удалось прочитать):";
+constexpr char kMessageLeftOutMore[] = "и ещё ";
+constexpr std::size_t kLeftOutNamed = 5;
 
 // Room for the folder and every picked name, NULs included: thousands of names.
 constexpr DWORD kSelectionBufferSize = 256 * 1024;
@@ -46,23 +54,6 @@ void ConvertFiles(const std::vector<CString>& paths) {
     AfxMessageBox(kMessageDone);
 }
 
-// Adds every file named tracks.bin, in any letter case, in folder and in
-// every folder below it. A folder that cannot be listed adds nothing.
-void FindTrackFiles(const CString& folder, std::vector<CString>& paths) {
-    const bool endsInSlash = folder.GetLength() > 0 && folder.GetAt(folder.GetLength() - 1) == '\\';
-    CFileFind finder;
-    BOOL more = finder.FindFile(folder + (endsInSlash ? "*.*" : "\\*.*"));
-    while (more) {
-        more = finder.FindNextFile();
-        if (finder.IsDots()) continue;
-        if (finder.IsDirectory()) {
-            FindTrackFiles(finder.GetFilePath(), paths);
-        } else if (_stricmp(finder.GetFileName(), "tracks.bin") == 0) {
-            paths.push_back(finder.GetFilePath());
-        }
-    }
-}
-
 // Paths in the order Windows shows names (letter case ignored); byte order
 // decides between paths that differ only in case, so the order never depends
 // on the order the folders were read in.
@@ -71,7 +62,38 @@ bool PathBefore(const CString& a, const CString& b) {
     return byName != 0 ? byName < 0 : std::strcmp(a, b) < 0;
 }
 
+// Says how many entries the folder walks left out, naming the first few.
+void ReportLeftOut(const std::vector<CString>& leftOut) {
+    CString text = kMessageLeftOut + CString(std::to_string(leftOut.size())) + kMessageLeftOutWhy + "\n";
+    for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutNamed; ++i) text += "\n" + leftOut[i];
+    if (leftOut.size() > kLeftOutNamed) {
+        text += CString("\n") + kMessageLeftOutMore + CString(std::to_string(leftOut.size() - kLeftOutNamed));
+    }
+    AfxMessageBox(text);
+}
+
 }  // namespace
+
+void ConvertFilesAndFolders(const std::vector<CString>& given) {
+    std::vector<CString> paths;
+    std::vector<CString> leftOut;
+    for (const CString& path : given) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            paths.push_back(path);
+            continue;
+        }
+        TrackFileSearch search;
+        FindTrackFiles(path, search);
+        if (search.trackFiles.empty() && search.leftOut.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
+        std::sort(search.trackFiles.begin(), search.trackFiles.end(), PathBefore);
+        std::sort(search.leftOut.begin(), search.leftOut.end(), PathBefore);
+        paths.insert(paths.end(), search.trackFiles.begin(), search.trackFiles.end());
+        leftOut.insert(leftOut.end(), search.leftOut.begin(), search.leftOut.end());
+    }
+    if (!paths.empty()) ConvertFiles(paths);
+    if (!leftOut.empty()) ReportLeftOut(leftOut);
+}
 
 BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -164,10 +186,9 @@ void CQuorvaneDlg::OnBnClickedConvert() {
 }
 
 // Files and folders dropped on the dialog (from Explorer): one batch, as if
-// picked with the button, in the order the drop lists them. A folder stands
-// for every tracks.bin in it and below it, sorted by path; one that holds none
-// says so before the batch. A name that does not fit the ANSI code page
-// comes with "?" in its place and so cannot be opened, which the batch says.
+// picked with the button (ConvertFilesAndFolders). A name that does not fit
+// the ANSI code page comes with "?" in its place and so cannot be opened,
+// which the batch says.
 void CQuorvaneDlg::OnDropFiles(HDROP hDropInfo) {
     // A message box or the About box is open (it disables the dialog): the
     // drop is not taken, as no click would be.
@@ -184,18 +205,5 @@ void CQuorvaneDlg::OnDropFiles(HDROP hDropInfo) {
     }
     DragFinish(hDropInfo);
 
-    std::vector<CString> paths;
-    for (const CString& path : dropped) {
-        const DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            paths.push_back(path);
-            continue;
-        }
-        std::vector<CString> found;
-        FindTrackFiles(path, found);
-        if (found.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
-        std::sort(found.begin(), found.end(), PathBefore);
-        paths.insert(paths.end(), found.begin(), found.end());
-    }
-    if (!paths.empty()) ConvertFiles(paths);
+    ConvertFilesAndFolders(dropped);
 }

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "framework/cstring.h"
 #include "framework/window/cdialog.h"
 
 class CQuorvaneDlg : public CDialog {
@@ -26,3 +29,11 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The batch of files and folders dropped on the dialog or given on the
+// command line, in their order: a file is converted as it is; a folder
+// stands for every tracks.bin in it and below it (FindTrackFiles), sorted by
+// path, and one that holds none says so before the batch. "Готово" ends the
+// batch; then one message says what the folder walks left out, if anything.
+// Throws CFileException on a read or write error, ending the batch.
+void ConvertFilesAndFolders(const std::vector<CString>& given);

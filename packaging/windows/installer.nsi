@@ -16,6 +16,10 @@ RequestExecutionLevel admin
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
 !define SHORTCUT "$SMPROGRAMS\Quorvane.lnk"
+; The Send To menu's entry, which hands the files picked in Explorer to
+; Quorvane.exe. Windows has no Send To folder for all users: the shortcut is
+; the installing user's, and the uninstaller takes away its user's.
+!define SENDTO_SHORTCUT "$SENDTO\Quorvane (конвертировать в PLT).lnk"
 
 Name "Quorvane ${VERSION}"
 OutFile "${OUTFILE}"
@@ -57,6 +61,10 @@ Section "Quorvane"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortCut "${SHORTCUT}" "$INSTDIR\Quorvane.exe" "" "$INSTDIR\Quorvane.exe" 0 SW_SHOWNORMAL "" \
         "Конвертер tracks.bin в OziExplorer PLT"
+    SetShellVarContext current
+    CreateShortCut "${SENDTO_SHORTCUT}" "$INSTDIR\Quorvane.exe" "" "$INSTDIR\Quorvane.exe" 0 SW_SHOWNORMAL "" \
+        "Конвертировать выбранные файлы tracks.bin и папки в OziExplorer PLT"
+    SetShellVarContext all
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Quorvane ${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -96,6 +104,9 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "${SHORTCUT}"
+    SetShellVarContext current
+    Delete "${SENDTO_SHORTCUT}"
+    SetShellVarContext all
     Delete "$INSTDIR\Quorvane.exe"
     Delete "$INSTDIR\tracks2plt.exe"
     Delete "$INSTDIR\readme.txt"

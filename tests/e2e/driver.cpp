@@ -34,7 +34,8 @@ void SetText(HWND window, const std::wstring& text) {
           "WM_SETTEXT");
 }
 
-// Removes everything in folder, the folders in it included.
+// Removes everything in folder, the folders in it included; links to
+// folders are not followed.
 void EmptyFolder(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -44,7 +45,7 @@ void EmptyFolder(const std::wstring& folder) {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             DeleteFileW(entry.c_str());
         } else if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) {
-            EmptyFolder(entry);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) EmptyFolder(entry);
             RemoveDirectoryW(entry.c_str());
         }
     } while (FindNextFileW(search, &found));
@@ -151,9 +152,15 @@ void Screenshot(const std::string& name) {
 std::wstring TextOf(HWND window) {
     wchar_t text[4096] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerMs,
-                             &length)) {
-        return L"<no answer>";
+    // A thread that has not asked for messages for some seconds counts as
+    // hung, and the message is refused at once: so is a program's first
+    // message box, shown after a batch that started without its dialog.
+    // It is asked again until it answers or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerMs,
+                                &length)) {
+        if (!IsWindow(window) || std::chrono::steady_clock::now() > deadline) return L"<no answer>";
+        std::this_thread::sleep_for(kPoll);
     }
     return std::wstring(text, length);
 }
@@ -177,10 +184,54 @@ bool IsMessageBox(HWND window) {
 }
 bool IsAboutBox(HWND window) { return TextOf(window) == L"About Quorvane" && HasChild(window, IDOK); }
 
-Program::Program(const std::wstring& exe, const std::wstring& folder) {
+std::wstring CommandLineOf(const std::vector<std::wstring>& arguments) {
+    std::wstring line;
+    for (const std::wstring& argument : arguments) {
+        // Backslashes before the closing quote are doubled, or it would be taken as part of the argument.
+        std::size_t trailing = 0;
+        while (trailing < argument.size() && argument[argument.size() - 1 - trailing] == L'\\') ++trailing;
+        line += L" \"" + argument + std::wstring(trailing, L'\\') + L"\"";
+    }
+    return line;
+}
+
+bool RunLinux(const std::wstring& command, const std::function<bool()>& done) {
+    std::wstring line = command;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    std::wstring command = L"\"" + exe + L"\"";
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+std::wstring LinuxPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(found));
+    Check(toUnix != nullptr, "finding wine_get_unix_file_name");
+    char* unixPath = toUnix(path.c_str());
+    Check(unixPath != nullptr, "wine_get_unix_file_name");
+    const int length = MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, wide.data(), length);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    wide.resize(wide.size() - 1);  // the terminating NUL
+    return wide;
+}
+
+Program::Program(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    std::wstring command = L"\"" + exe + L"\"" + arguments;
     Check(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                          &m_process),
           "starting the program");

@@ -36,6 +36,16 @@ bool Exists(const std::wstring& path);
 std::wstring Narrow2Wide(const std::string& text);  // from the ANSI code page
 std::string Wide2Narrow(const std::wstring& text);  // to the ANSI code page
 
+// Arguments as a command line holds them: each in quotes, a space before each.
+std::wstring CommandLineOf(const std::vector<std::wstring>& arguments);
+
+// Runs a Linux command (a program's path and its arguments) and waits until
+// done says it has had its effect: Wine does not wait for a Linux process.
+// Returns whether it had it within the timeout.
+bool RunLinux(const std::wstring& command, const std::function<bool()>& done);
+// The Linux path of a Windows one (of drive Z: or any other).
+std::wstring LinuxPath(const std::wstring& path);
+
 // Saves a picture of the whole virtual screen as results/NAME.png.
 void Screenshot(const std::string& name);
 
@@ -48,8 +58,9 @@ void Click(HWND dialog, int id);
 // One running copy of the program.
 class Program {
 public:
-    // Starts exe in folder (its current directory).
-    Program(const std::wstring& exe, const std::wstring& folder);
+    // Starts exe in folder (its current directory), with arguments (the
+    // command line after the program's name, as CommandLineOf writes it).
+    Program(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments = L"");
     // Ends the program if it still runs.
     ~Program();
     Program(const Program&) = delete;

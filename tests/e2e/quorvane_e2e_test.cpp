@@ -2,7 +2,9 @@
 // the open-file dialog, and reading back what the screen shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -577,5 +579,225 @@ TEST(LargeSelection, ASelectionThatDoesNotFitIsSaid) {
     ASSERT_TRUE(files);
     program.CancelFileDialog(files);
 }
+
+// Files and folders given on the command line (Send To, a drop on the
+// program's icon) make the batch of a drop, without the dialog, and then the
+// program ends.
+
+const wchar_t kLeftOut[] =
+    L"Не обработано файлов и папок: %COUNT% (имя не записывается в кодировке Windows или папку не удалось "
+    L"прочитать):\n";
+
+// The message for entries left out, naming them.
+std::wstring LeftOutMessage(const std::vector<std::wstring>& paths) {
+    std::wstring text = kLeftOut;
+    text.replace(text.find(L"%COUNT%"), 7, std::to_wstring(paths.size()));
+    for (const std::wstring& path : paths) text += L"\n" + path;
+    return text;
+}
+
+// Takes the messages the program shows, in order, each captioned with its
+// name; no main dialog is open at any of them.
+void ExpectMessagesWithoutTheDialog(Program& program, const std::vector<std::wstring>& messages) {
+    for (const std::wstring& expected : messages) {
+        HWND box = program.WaitMessageBox();
+        ASSERT_TRUE(box) << "waiting for " << Utf8(expected);
+        for (HWND window : program.Dialogs()) EXPECT_FALSE(IsMainDialog(window));
+        EXPECT_TEXT(expected, ControlText(box, kMessageBoxText));
+        EXPECT_TEXT(L"Quorvane", TextOf(box));
+        Click(box, IDOK);
+        program.WaitGone(box);
+    }
+}
+
+// One command line over a fresh copy of the same folder: arguments that
+// begin with "\" are paths in that folder, the others are relative to it
+// (the program's current folder) or name nothing; then the messages, in
+// order, and the inputs converted and not converted (paths in the folder).
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    std::vector<std::wstring> messages;
+    std::vector<std::wstring> converted;
+    std::vector<std::wstring> notConverted;
+};
+
+void PrintTo(const CommandLineCase& given, std::ostream* out) { *out << given.name; }
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, ConvertsAsOneBatchAndEnds) {
+    const CommandLineCase& given = GetParam();
+    const std::wstring folder = FreshFolder(L"command-line-" + Narrow2Wide(given.name));
+    for (const wchar_t* inner : {L"\\Треки похода", L"\\tree", L"\\tree\\a", L"\\tree\\B", L"\\tree\\B\\c"}) {
+        ASSERT_TRUE(CreateDirectoryW((folder + inner).c_str(), nullptr));
+    }
+    WriteBytes(folder + L"\\first.bin", kMoscow);
+    WriteBytes(folder + L"\\a-трек 中.bin", kMoscow);
+    WriteBytes(folder + L"\\Треки похода\\второй трек.bin", kElsewhere);
+    WriteBytes(folder + L"\\tree\\tracks.bin", kMoscow);
+    WriteBytes(folder + L"\\tree\\a\\Tracks.Bin", kNoTrackFile);
+    WriteBytes(folder + L"\\tree\\B\\other.bin", kMoscow);
+    WriteBytes(folder + L"\\tree\\B\\c\\tracks.bin", kElsewhere);
+
+    std::vector<std::wstring> arguments;
+    for (const std::wstring& argument : given.arguments) {
+        arguments.push_back(argument.rfind(L"\\", 0) == 0 ? folder + argument : argument);
+    }
+    Program program(kExe, folder, CommandLineOf(arguments));
+    ExpectMessagesWithoutTheDialog(program, given.messages);
+    ASSERT_TRUE(program.WaitExit());
+    EXPECT_EQ(program.ExitCode(), 0u);
+    for (const std::wstring& input : given.converted) ExpectConverted(folder + input);
+    for (const std::wstring& input : given.notConverted) EXPECT_FALSE(Exists(OutputOf(folder + input))) << Utf8(input);
+}
+
+const CommandLineCase kCommandLines[] = {
+    {"TwoFiles",
+     {L"\\first.bin", L"Треки похода\\второй трек.bin"},
+     {kDone},
+     {L"\\first.bin", L"\\Треки похода\\второй трек.bin"},
+     {}},
+    // Every tracks.bin below the folder, in the order of their paths.
+    {"AFolderTree",
+     {L"tree"},
+     {kNoTracks, kDone},
+     {L"\\tree\\tracks.bin", L"\\tree\\a\\Tracks.Bin", L"\\tree\\B\\c\\tracks.bin"},
+     {L"\\tree\\B\\other.bin", L"\\first.bin"}},
+    // A name the command line cannot carry in the code page (中) arrives
+    // with "?" in its place, and cannot be opened either.
+    {"FilesThatCannotBeOpenedAmongOthers",
+     {L"\\first.bin", L"missing.bin", L"\\a-трек 中.bin", L"\\Треки похода\\второй трек.bin",
+      L"\\tree\\a\\Tracks.Bin"},
+     {kCannotOpenInput, kCannotOpenInput, kNoTracks, kDone},
+     {L"\\first.bin", L"\\Треки похода\\второй трек.bin", L"\\tree\\a\\Tracks.Bin"},
+     {L"\\a-трек 中.bin", L"\\tree\\tracks.bin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandLines),
+                         [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// Blanks after the program's name are no arguments: the dialog opens, as
+// without any.
+TEST(CommandLineOfBlanks, OpensTheDialog) {
+    const std::wstring folder = FreshFolder(L"command-line-blank");
+    Program program(kExe, folder, L"   ");
+    HWND main = program.WaitMainDialog();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(program.Dialogs().size(), 1u);
+    Click(main, IDCANCEL);
+    EXPECT_TRUE(program.WaitExit());
+}
+
+// A write error ends the batch with the framework's report, as in the
+// dialog, and then the program.
+TEST(CommandLineWriteError, IsReportedAndEndsTheProgram) {
+    std::wstring drive = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
+    for (wchar_t& c : drive) c = c == L'/' ? L'\\' : c;
+    ULARGE_INTEGER total = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), nullptr, &total, nullptr));
+    if (total.QuadPart > 16u << 20) GTEST_SKIP() << "no small drive is mounted at " << QUORVANE_FULL_DRIVE;
+
+    EmptyFullDrive(drive);
+    struct EmptiedAfterwards {
+        std::wstring drive;
+        ~EmptiedAfterwards() { EmptyFullDrive(drive); }
+    } emptiedAfterwards{drive};
+    WriteBytes(drive + L"\\first.bin", kMoscow);
+    WriteBytes(drive + L"\\second.bin", kElsewhere);
+    FillDrive(drive + L"\\filler");
+
+    Program program(kExe, drive, CommandLineOf({drive + L"\\first.bin", drive + L"\\second.bin"}));
+    HWND report = program.WaitMessageBox();
+    ASSERT_TRUE(report);
+    EXPECT_TEXT(L"Disk full while accessing " + drive + L"\\first_bin.plt.", ControlText(report, kMessageBoxText));
+    EXPECT_TEXT(L"Quorvane", TextOf(report));
+    Click(report, IDOK);
+    EXPECT_TRUE(program.WaitExit());
+    EXPECT_FALSE(Exists(drive + L"\\second_bin.plt"));
+}
+
+// A folder walk over a tree with a link back to its parent ends, and
+// converts each real tracks.bin once; tracks.bin files in folders whose names
+// the code page cannot hold are named after the batch, with "?" for what it
+// lacks. Links are made with Linux's ln: Wine reports a link to a folder as
+// a reparse point, and makes none itself. A loop that no link marks, the
+// tree mounted again inside itself, is there too where mount --bind is
+// allowed (as root).
+enum class GivenBy { drop, commandLine };
+
+void PrintTo(GivenBy given, std::ostream* out) { *out << (given == GivenBy::drop ? "drop" : "command line"); }
+
+// Runs a Linux command when it goes out of scope, to undo another.
+struct UndoneAfterwards {
+    std::wstring command;
+    std::function<bool()> done;
+    ~UndoneAfterwards() {
+        if (!command.empty()) RunLinux(command, done);
+    }
+};
+
+class FolderWalk : public testing::TestWithParam<GivenBy> {};
+
+TEST_P(FolderWalk, EndsOnALinkLoopAndNamesWhatItLeavesOut) {
+    const bool dropped = GetParam() == GivenBy::drop;
+    const std::wstring root = FreshFolder(dropped ? L"walk-dropped" : L"walk-command-line");
+    for (const wchar_t* folder : {L"\\sub", L"\\sub\\again", L"\\中", L"\\é"}) {
+        ASSERT_TRUE(CreateDirectoryW((root + folder).c_str(), nullptr));
+    }
+    const std::wstring top = root + L"\\tracks.bin";
+    const std::wstring inside = root + L"\\sub\\tracks.bin";
+    const std::wstring unfit = root + L"\\中\\tracks.bin";   // 中 is not in Windows-1251
+    const std::wstring lookAlike = root + L"\\é\\tracks.bin";  // nor é, which the ANSI functions read as "e"
+    WriteBytes(top, kMoscow);
+    WriteBytes(inside, kNoTrackFile);
+    WriteBytes(unfit, kMoscow);
+    WriteBytes(lookAlike, kElsewhere);
+
+    const std::wstring link = root + L"\\sub\\up";
+    const std::wstring linkPath = LinuxPath(root + L"\\sub") + L"/up";
+    UndoneAfterwards linkRemoved{L"/bin/rm -f \"" + linkPath + L"\"", [&link] { return !Exists(link); }};
+    ASSERT_TRUE(RunLinux(L"/bin/ln -s .. \"" + linkPath + L"\"", [&link] { return Exists(link); }));
+    ASSERT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    const std::wstring again = root + L"\\sub\\again";
+    const auto mounted = [again] { return Exists(again + L"\\tracks.bin"); };
+    UndoneAfterwards unmounted;
+    if (RunLinux(L"/bin/mount --bind \"" + LinuxPath(root) + L"\" \"" + LinuxPath(again) + L"\"", mounted)) {
+        unmounted.command = L"/bin/umount \"" + LinuxPath(again) + L"\"";
+        unmounted.done = [mounted] { return !mounted(); };
+        EXPECT_FALSE(GetFileAttributesW(again.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    } else {
+        std::printf("no bind mount: the loop that no link marks is left out\n");
+    }
+
+    const std::vector<std::wstring> messages = {
+        kNoTracks,  // sub\tracks.bin, once
+        kDone,
+        LeftOutMessage({root + L"\\?\\tracks.bin", root + L"\\?\\tracks.bin"}),
+    };
+    if (dropped) {
+        Program program(kExe, root);
+        HWND main = program.WaitMainDialog();
+        ASSERT_TRUE(main);
+        program.DropFiles(main, {root});
+        for (const std::wstring& message : messages) EXPECT_TEXT(message, program.TakeMessage());
+    } else {
+        Program program(kExe, root, CommandLineOf({root}));
+        ExpectMessagesWithoutTheDialog(program, messages);
+        EXPECT_TRUE(program.WaitExit());
+    }
+    // Converted through the real path alone: a second time through the link
+    // would have written another path into its header.
+    ExpectConverted(top);
+    ExpectConverted(inside);
+    EXPECT_FALSE(Exists(OutputOf(unfit)));
+    EXPECT_FALSE(Exists(OutputOf(lookAlike)));
+}
+
+INSTANTIATE_TEST_SUITE_P(DropAndCommandLine, FolderWalk, testing::Values(GivenBy::drop, GivenBy::commandLine),
+                         [](const testing::TestParamInfo<GivenBy>& info) {
+                             return info.param == GivenBy::drop ? "Dropped" : "OnTheCommandLine";
+                         });
 
 }  // namespace

@@ -35,6 +35,16 @@ gui() {
   messages=$(sed -n 's/^message: //p' <<<"$out" | tr -d '\r')
 }
 
+# gui_arguments [--unprivileged] FOLDER ARGUMENT...: starts Quorvane.exe in
+# FOLDER with ARGUMENTs on its command line; sets messages as gui does (a line
+# break within a message written as \n).
+gui_arguments() {
+  local as=()
+  if [ "$1" = --unprivileged ]; then as=(--unprivileged); shift; fi
+  run "${as[@]}" --command-line "$(w "$scratch/Quorvane.exe")" "$(w "$1")" "${@:2}"
+  messages=$(sed -n 's/^message: //p' <<<"$out" | tr -d '\r')
+}
+
 # expect_messages TEXT: the program was driven through, with these messages.
 expect_messages() {
   [ "$status" = 0 ] || problem "not driven through (status $status): $(grep -v '^message: ' <<<"$out" | head -5) $err"
@@ -157,6 +167,22 @@ if as_unprivileged_ok; then
   gui --unprivileged locked tracks.bin
   expect_messages "$cannot_read"$'\n'"$done_text"
   unchanged
+  end
+else
+  skip "no setpriv or no user $unprivileged"
+fi
+
+# A folder on the command line whose walk meets a folder it may not list:
+# the rest is converted, and after "Готово" one message names what was left out.
+begin "a folder below cannot be listed (as an unprivileged user)"
+if as_unprivileged_ok; then
+  mkdir -p walked/locked && chmod 777 walked && one_point walked/tracks.bin && one_point walked/locked/tracks.bin
+  chmod 000 walked/locked
+  gui_arguments --unprivileged walked "$(w "$scratch/walked")"
+  left_out="Не обработано файлов и папок: 1 (имя не записывается в кодировке Windows или папку не удалось прочитать):"
+  expect_messages "$done_text"$'\n'"$left_out\\n\\n$(w "$scratch/walked/locked")"
+  reads_back walked/tracks.bin walked/tracks_bin.plt
+  chmod 755 walked/locked
   end
 else
   skip "no setpriv or no user $unprivileged"

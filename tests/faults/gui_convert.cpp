@@ -1,4 +1,5 @@
 // gui_convert QUORVANE.EXE FOLDER NAME...
+// gui_convert --command-line QUORVANE.EXE FOLDER ARGUMENT...
 //
 // Converts the files NAME... of FOLDER (Windows paths) the way a person does
 // in Quorvane.exe, through the end-to-end driver: starts the program in
@@ -8,6 +9,9 @@
 // (the framework's report of an error, which ends the batch). Then clicks the
 // convert button once more, prints any message box that comes before the
 // open-file dialog, cancels that, and ends the program with its exit button.
+// With --command-line, starts the program in FOLDER with the ARGUMENTs on its
+// command line instead, and prints every message box until the program ends;
+// its main dialog must not open. A line break in a message is printed as \n.
 // Exits 0 when the program could be driven so, 1 otherwise (with the reason).
 #include <windows.h>
 
@@ -43,7 +47,9 @@ void Print(const std::wstring& line) {
 // Prints the box's text and closes it with OK; returns the text.
 std::wstring TakeBox(Program& program, HWND box) {
     const std::wstring text = ControlText(box, kMessageBoxText);
-    Print(L"message: " + text);
+    std::wstring line;
+    for (wchar_t c : text) line += c == L'\n' ? std::wstring(L"\\n") : std::wstring(1, c);
+    Print(L"message: " + line);
     Click(box, IDOK);
     program.WaitGone(box);
     return text;
@@ -79,16 +85,38 @@ bool Drive(const std::wstring& exe, const std::wstring& folder, const std::vecto
     return program.WaitExit();
 }
 
+bool DriveCommandLine(const std::wstring& exe, const std::wstring& folder,
+                      const std::vector<std::wstring>& arguments) {
+    Program program(exe, folder, CommandLineOf(arguments));
+    const auto deadline = std::chrono::steady_clock::now() + 4 * kTimeout;
+    while (!program.WaitExit(std::chrono::milliseconds(25))) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        for (HWND window : program.Dialogs()) {
+            if (IsMainDialog(window)) {
+                std::fprintf(stderr, "gui_convert: the main dialog opened\n");
+                return false;
+            }
+            if (IsMessageBox(window)) TakeBox(program, window);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: gui_convert QUORVANE.EXE FOLDER NAME...\n");
+    const bool commandLine = argc > 1 && std::wstring(argv[1]) == L"--command-line";
+    if (argc < (commandLine ? 5 : 4)) {
+        std::fprintf(stderr, "usage: gui_convert [--command-line] QUORVANE.EXE FOLDER NAME...\n");
         return 2;
     }
     bool driven = false;
     try {
-        driven = Drive(argv[1], argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
+        if (commandLine) {
+            driven = DriveCommandLine(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + argc));
+        } else {
+            driven = Drive(argv[1], argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gui_convert: %s\n", error.what());
     }

@@ -176,7 +176,37 @@ if [ "$program_kind" = wine ]; then
   source "$repo/scripts/wine-env.sh"
   wine_env "$program"
   make_wine_prefix
+else
+  export LANG=C
+  unset LC_ALL LC_MESSAGES
 fi
+
+# tracks2plt's words for what happened to a file: English natively (LANG=C),
+# Russian under Wine, whose interface is Russian (wine-env.sh).
+if [ "$program_kind" = wine ]; then
+  says_cannot_open="не могу открыть файл для чтения"
+  says_cannot_create="не могу открыть файл для вывода"
+  says_no_tracks="треков в файле не содержится"
+  says_write_error="ошибка записи"
+  says_read_error="ошибка чтения"
+else
+  says_cannot_open="cannot open"
+  says_cannot_create="cannot create"
+  says_no_tracks="no tracks in this file"
+  says_write_error="write error"
+  says_read_error="read error"
+fi
+
+# says_left_out FILE COUNT: tracks2plt's line for COUNT points of FILE left out.
+says_left_out() {
+  if [ "$program_kind" = wine ]; then
+    echo "tracks2plt: $1: пропущено точек с широтой больше 90 градусов: $2"
+  elif [ "$2" = 1 ]; then
+    echo "tracks2plt: $1: 1 point with latitude above 90 degrees left out"
+  else
+    echo "tracks2plt: $1: $2 points with latitude above 90 degrees left out"
+  fi
+}
 
 # run [--unprivileged] ARG...: runs the program with ARG... (paths given as
 # the program sees them) in the current folder; sets status, out and err (err
@@ -216,6 +246,24 @@ expect() {
   [ "$status" = "$1" ] || problem "exit status $status, expected $1"
   [ -z "$out" ] || problem "standard output: $out"
   [ "$err" = "$2" ] || problem "messages: '$err', expected '$2'"
+}
+
+# expect_report STATUS FILE WHAT [REASON]: the last run exited with STATUS,
+# wrote nothing to standard output and one line to standard error:
+# tracks2plt's report that WHAT happened to FILE, with the system's reason,
+# REASON when given.
+expect_report() {
+  local line="tracks2plt: $2: $3"
+  [ "$status" = "$1" ] || problem "exit status $status, expected $1"
+  [ -z "$out" ] || problem "standard output: $out"
+  if [ -n "${4:-}" ]; then
+    [ "$err" = "$line: $4" ] || problem "messages: '$err', expected '$line: $4'"
+  else
+    case $err in
+      "$line: "?*) [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || problem "messages: '$err', expected one line" ;;
+      *) problem "messages: '$err', expected '$line: REASON'" ;;
+    esac
+  fi
 }
 
 # reads_back TRACK PLT [CODEC]: GPSBabel reads PLT back with TRACK's points.

@@ -24,7 +24,7 @@ if mount_tmpfs full size=1m; then
   mkdir -p roomy/full && cp full/tracks.bin roomy/full/
   keep full/tracks.bin full/next.bin
   run full/tracks.bin full/next.bin
-  expect 1 "full/tracks.bin: Disk full while accessing full/tracks_bin.plt."
+  expect_report 1 full/tracks_bin.plt "$says_write_error" "No space left on device"
   unchanged
   [ ! -e full/next_bin.plt ] || problem "the batch went on after the error"
   cd roomy
@@ -49,7 +49,7 @@ if mount_tmpfs tiny size=64k; then
   fill_up tiny
   keep tiny/tracks.bin
   run tiny/tracks.bin
-  expect 1 "tiny/tracks.bin: Disk full while accessing tiny/tracks_bin.plt."
+  expect_report 1 tiny/tracks_bin.plt "$says_write_error" "No space left on device"
   unchanged
   end
 else
@@ -62,7 +62,7 @@ keep one.bin
 status=0
 "$program" -o - one.bin >/dev/full 2>"$scratch/.err" || status=$?
 out= err=$(cat "$scratch/.err")
-expect 1 "one.bin: Disk full while accessing stdout."
+expect_report 1 "standard output" "$says_write_error" "No space left on device"
 unchanged
 end
 
@@ -73,7 +73,7 @@ mkdir immutable && one_point immutable/tracks.bin && echo "kept" >immutable/trac
 if why=$(chattr +i immutable/tracks_bin.plt 2>&1); then
   keep immutable
   run immutable/tracks.bin
-  expect 1 "immutable/tracks.bin: $cannot_write"
+  expect_report 1 immutable/tracks_bin.plt "$says_cannot_create"
   unchanged
   chattr -i immutable/tracks_bin.plt
   end
@@ -85,7 +85,7 @@ begin "output is a folder"
 mkdir -p folder/tracks_bin.plt && one_point folder/tracks.bin && echo "kept" >folder/tracks_bin.plt/note
 keep folder
 run folder/tracks.bin
-expect 1 "folder/tracks.bin: $cannot_write"
+expect_report 1 folder/tracks_bin.plt "$says_cannot_create"
 unchanged
 end
 
@@ -95,7 +95,7 @@ if mount_tmpfs card size=64k,mode=755; then
   mount -o remount,ro card
   keep card
   run card/tracks.bin
-  expect 1 "card/tracks.bin: $cannot_write"
+  expect_report 1 card/tracks_bin.plt "$says_cannot_create"
   unchanged
   end
 else
@@ -116,7 +116,7 @@ for user_case in "read-only output file" "read-only folder"; do
   fi
   keep user
   run --unprivileged user/tracks.bin
-  expect 1 "user/tracks.bin: $cannot_write"
+  expect_report 1 user/tracks_bin.plt "$says_cannot_create"
   unchanged
   end
   chmod 755 user
@@ -129,7 +129,7 @@ for link in "ln" "ln -s"; do
   rm -rf same && mkdir same && make_track same/tracks.bin 20 && (cd same && $link tracks.bin tracks_bin.plt)
   keep same
   run same/tracks.bin
-  expect 1 "same/tracks.bin: $cannot_write"
+  expect_report 1 same/tracks_bin.plt "$says_cannot_create"
   unchanged
   end
 done
@@ -157,7 +157,7 @@ for entry in "${input_cases[@]}"; do
   eval "$stage"
   keep in
   if [ -n "$user" ]; then run --unprivileged "$path"; else run "$path"; fi
-  expect 1 "$path: $cannot_read"
+  expect_report 1 "$path" "$says_cannot_open"
   unchanged
   end
   chmod -R u+rwx in
@@ -167,7 +167,7 @@ begin "the system reports a read error"
 # Reading a process's memory at address 0 fails with an I/O error.
 rm -f err.plt
 run -o err.plt /proc/self/mem
-expect 1 "/proc/self/mem: A hardware I/O error was reported while accessing /proc/self/mem."
+expect_report 1 /proc/self/mem "$says_read_error" "Input/output error"
 header=$(printf 'OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n0,5,255,err.plt,0,0,2,8421376\r\n999\r\n')
 written=$(cat err.plt 2>/dev/null)
 [ "${header#"$written"}" != "$header" ] || [ -z "$written" ] || problem "output after a read error: $written"

@@ -28,7 +28,7 @@ if mount_tmpfs full size=1m; then
   mkdir roomy && cp full/tracks.bin roomy/
   keep full/tracks.bin full/next.bin
   run "$(w full/tracks.bin)" "$(w full/next.bin)"
-  expect 1 "$(w full/tracks.bin): Disk full while accessing $(w full/tracks_bin.plt)."
+  expect_report 1 "$(w full/tracks_bin.plt)" "$says_write_error"
   unchanged
   [ ! -e full/next_bin.plt ] || problem "the batch went on after the error"
   run "$(w roomy/tracks.bin)"
@@ -47,7 +47,7 @@ if mount_tmpfs tiny size=64k; then
   fill_up tiny
   keep tiny/tracks.bin
   run "$(w tiny/tracks.bin)"
-  expect 1 "$(w tiny/tracks.bin): Disk full while accessing $(w tiny/tracks_bin.plt)."
+  expect_report 1 "$(w tiny/tracks_bin.plt)" "$says_write_error"
   unchanged
   end
 else
@@ -62,7 +62,7 @@ if as_unprivileged_ok; then
   chmod 444 attr/tracks_bin.plt
   keep attr
   run --unprivileged "$(w attr/tracks.bin)"
-  expect 1 "$(w attr/tracks.bin): $cannot_write"
+  expect_report 1 "$(w attr/tracks_bin.plt)" "$says_cannot_create"
   unchanged
   end
 else
@@ -74,7 +74,7 @@ mkdir immutable && one_point immutable/tracks.bin && echo "kept" >immutable/trac
 if why=$(chattr +i immutable/tracks_bin.plt 2>&1); then
   keep immutable
   run "$(w immutable/tracks.bin)"
-  expect 1 "$(w immutable/tracks.bin): $cannot_write"
+  expect_report 1 "$(w immutable/tracks_bin.plt)" "$says_cannot_create"
   unchanged
   chattr -i immutable/tracks_bin.plt
   end
@@ -88,7 +88,7 @@ if mount_tmpfs card size=64k,mode=755; then
   mount -o remount,ro card
   keep card
   run "$(w card/tracks.bin)"
-  expect 1 "$(w card/tracks.bin): $cannot_write"
+  expect_report 1 "$(w card/tracks_bin.plt)" "$says_cannot_create"
   unchanged
   end
 else
@@ -99,7 +99,7 @@ begin "output is a folder"
 mkdir -p folder/tracks_bin.plt && one_point folder/tracks.bin && echo "kept" >folder/tracks_bin.plt/note
 keep folder
 run "$(w folder/tracks.bin)"
-expect 1 "$(w folder/tracks.bin): $cannot_write"
+expect_report 1 "$(w folder/tracks_bin.plt)" "$says_cannot_create"
 unchanged
 end
 
@@ -108,7 +108,7 @@ mkdir viewed && one_point viewed/tracks.bin && echo "kept" >viewed/tracks_bin.pl
 if hold read viewed/tracks_bin.plt; then
   keep viewed
   run "$(w viewed/tracks.bin)"
-  expect 1 "$(w viewed/tracks.bin): $cannot_write"
+  expect_report 1 "$(w viewed/tracks_bin.plt)" "$says_cannot_create"
   unchanged
   release
   end
@@ -123,7 +123,7 @@ for link in "ln" "ln -s"; do
   rm -rf same && mkdir same && make_track same/tracks.bin 20 && (cd same && $link tracks.bin tracks_bin.plt)
   keep same
   run "$(w same/tracks.bin)"
-  expect 1 "$(w same/tracks.bin): $cannot_write"
+  expect_report 1 "$(w same/tracks_bin.plt)" "$says_cannot_create"
   unchanged
   end
 done
@@ -143,7 +143,7 @@ for entry in "${input_cases[@]}"; do
   eval "$stage"
   keep in
   run "$(w "$path")"
-  expect 1 "$(w "$path"): $cannot_read"
+  expect_report 1 "$(w "$path")" "$says_cannot_open"
   unchanged
   end
 done
@@ -153,7 +153,7 @@ if as_unprivileged_ok; then
   rm -rf in && mkdir in && chmod 777 in && one_point in/tracks.bin && chmod 000 in/tracks.bin
   keep in
   run --unprivileged "$(w in/tracks.bin)"
-  expect 1 "$(w in/tracks.bin): $cannot_read"
+  expect_report 1 "$(w in/tracks.bin)" "$says_cannot_open"
   unchanged
   end
 else
@@ -165,7 +165,7 @@ rm -rf in && mkdir in && one_point in/tracks.bin
 if hold write in/tracks.bin; then
   keep in
   run "$(w in/tracks.bin)"
-  expect 1 "$(w in/tracks.bin): $cannot_read"
+  expect_report 1 "$(w in/tracks.bin)" "$says_cannot_open"
   unchanged
   release
   # Once the other program has closed it, the file converts.
@@ -196,7 +196,7 @@ long_path() {
 
 # Each case: the input path's length in Windows characters, and what follows:
 # the output path is 4 characters longer.
-for entry in "255 converts" "256 $cannot_write" "259 $cannot_write" "260 $cannot_read" "300 $cannot_read"; do
+for entry in "255 converts" "256 output" "259 output" "260 input" "300 input"; do
   length=${entry%% *} outcome=${entry#* }
   begin "input path of $length characters"
   rm -rf long
@@ -210,7 +210,11 @@ for entry in "255 converts" "256 $cannot_write" "259 $cannot_write" "260 $cannot
     expect 0 ""
     reads_back "$input" "${input%.bin}_bin.plt"
   else
-    expect 1 "$(w "$input"): $outcome"
+    if [ "$outcome" = output ]; then
+      expect_report 1 "$(w "${input%.bin}_bin.plt")" "$says_cannot_create"
+    else
+      expect_report 1 "$(w "$input")" "$says_cannot_open"
+    fi
     unchanged
   fi
   end

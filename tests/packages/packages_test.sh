@@ -9,8 +9,9 @@
 # - the web zip: its page converts the sample in chromium to the native
 #   build's bytes;
 # - the installer, in a Wine prefix of its own: silent install (the zip's
-#   files), the shortcuts (the program's and the page's), the uninstall entry,
-#   the installed program starts; the silent uninstall leaves nothing behind;
+#   files), the shortcuts (Start menu, Send To, the page's), the uninstall
+#   entry, the installed program starts; the silent uninstall leaves nothing
+#   behind;
 # - the Debian package: lintian finds no error; unpacked, its copyright file
 #   holds the licence, its tracks2plt says the version and converts the
 #   sample exactly; man renders its page.
@@ -181,6 +182,8 @@ export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Quorvane
 shortcut=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Quorvane.lnk
+# Send To is the user's own: Wine names the user's folder after the Linux user.
+sendto_shortcut="$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/SendTo/Quorvane (конвертировать в PLT).lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 # The prefix's files but the temporary ones, and whatever its registry says
 # of Quorvane: what an install and an uninstall may not change for good.
@@ -202,6 +205,14 @@ installs_files() {
 }
 check "both programs, the page, the read-me and the licence are under Program Files, as in the zip" installs_files
 check "the Start menu has the shortcut" test -s "$shortcut"
+# links_to_installed_program LNK: the shortcut's target is the installed Quorvane.exe.
+links_to_installed_program() {
+  test -s "$1" || { echo "no shortcut $1"; return 1; }
+  local texts
+  texts=$(strings -a "$1"; strings -a -el "$1")
+  grep -qiF 'Program Files\Quorvane\Quorvane.exe' <<<"$texts" || { echo "its target is no Quorvane.exe: $texts"; return 1; }
+}
+check "the Send To menu has the shortcut, to the installed Quorvane.exe" links_to_installed_program "$sendto_shortcut"
 check "the Start menu has the page's shortcut, named in Russian, to the installed page" \
   grep -qa 'Quorvane\.html' "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane в браузере.lnk"
 uninstall_entry() {
@@ -216,6 +227,7 @@ check "the installed Quorvane.exe starts" \
 
 check "the uninstaller runs silently" "$wine" 'C:\Program Files\Quorvane\uninstall.exe' /S
 wineserver -w
+check "the uninstall takes the Send To shortcut away" test ! -e "$sendto_shortcut"
 check "the uninstall leaves nothing behind" diff "$work/prefix-before.txt" <(prefix_state)
 wineserver -k
 

@@ -73,7 +73,7 @@ for format in gpx kml geojson; do
   reads_back_as golden.bin "$repo/tests/golden/two_points_one_dropped_one_beyond_a_pole_bin.$format" "$golden_name"
   end
   begin "golden.bin as $format"
-  converts "$format" golden.bin 0 "golden.bin: 1 point with latitude above 90 degrees left out"
+  converts "$format" golden.bin 0 "$(says_left_out golden.bin 1)"
   end
   for name in sample one empty; do
     begin "$name.bin as $format"
@@ -81,13 +81,13 @@ for format in gpx kml geojson; do
     end
   done
   begin "large.bin as $format"
-  converts "$format" large.bin 0 "large.bin: $(beyond_pole large.bin) points with latitude above 90 degrees left out"
+  converts "$format" large.bin 0 "$(says_left_out large.bin "$(beyond_pole large.bin)")"
   end
   begin "latitudes above 90 as $format"
-  converts "$format" pole.bin 0 "pole.bin: 2 points with latitude above 90 degrees left out"
+  converts "$format" pole.bin 0 "$(says_left_out pole.bin 2)"
   end
   begin "no tracks as $format"
-  converts "$format" no_tracks.bin 1 "no_tracks.bin: Треков в файле не содержится"
+  converts "$format" no_tracks.bin 1 "tracks2plt: no_tracks.bin: $says_no_tracks"
   end
   begin "a name to escape as $format"
   keep "$escaped"

@@ -6,7 +6,8 @@
 #   - xmllint finds a GPX or KML file well-formed; jq parses a GeoJSON one;
 #   - GDAL (ogrinfo) reads the track's geometry: one feature when the track
 #     holds tracks, none when it holds none; with NAME, the feature's name;
-#   - GPSBabel reads the GPX and KML track (a KML Point as a waypoint).
+#   - GPSBabel reads the GPX and KML track (a KML Point and a GPX wpt, the
+#     track of one point, as a waypoint).
 # Prints what differs; exits 1 when anything does.
 set -uo pipefail
 track=$1 file=$2 name=${3-}
@@ -20,6 +21,10 @@ case $file in
   *.geojson) format=geojson layer= ;;
   *) fail "no GPX, KML or GeoJSON name"; exit 1 ;;
 esac
+# A track of one point is a waypoint in GPX, a Point in KML.
+single=0
+if grep -q '<wpt \|<Point>' "$file"; then single=1; fi
+if [ "$format" = gpx ] && [ "$single" = 1 ]; then layer=waypoints; fi
 
 if [ "$format" = geojson ]; then
   jq -e 'type == "object"' "$file" >/dev/null 2>&1 || fail "jq cannot parse it"
@@ -52,9 +57,9 @@ LC_ALL=C awk '
   }' "$ogr" | bash "$here/points_match.sh" "$track" "$file (GDAL)" geo || failed=1
 
 if [ "$format" != geojson ]; then
-  # GPSBabel reads one kind of data at a time: a KML Point is a waypoint.
+  # GPSBabel reads one kind of data at a time.
   kind=-t
-  if [ "$format" = kml ] && grep -q '<Point>' "$file"; then kind=-w; fi
+  if [ "$single" = 1 ]; then kind=-w; fi
   errors=$(mktemp)
   gpsbabel "$kind" -i "$format" -f "$file" -o unicsv -F - 2>"$errors" |
     bash "$here/points_match.sh" "$track" "$file (GPSBabel)" geo

@@ -32,7 +32,7 @@ for name in golden edges all_dropped sample large no_tracks; do
   keep "$name.bin"
   run "$(path "$name.bin")"
   if [ "$name" = no_tracks ]; then
-    expect 1 "$(path "$name.bin"): Треков в файле не содержится"
+    expect 1 "tracks2plt: $(path "$name.bin"): $says_no_tracks"
   else
     expect 0 ""
   fi
