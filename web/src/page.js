@@ -4,6 +4,8 @@
 'use strict';
 (() => {
   const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
+  // Files up to this size have their downloads made as soon as they are read.
+  const kPreparedBytes = 4 * 1024 * 1024;
   const kColours = ['#d7301f', '#2b8cbe', '#31a354', '#88419d', '#fe9929', '#1c9099', '#e7298a', '#525252'];
   const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   const kTileAttribution = '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors';
@@ -116,6 +118,14 @@
       entry.names = {};
       for (const format of kFormats) entry.names[format] = downloadName(entry.answer.outputPaths[format]);
       draw(entry);
+      // A small file's downloads are made at once, so that a click saves one
+      // straight away: a download started when a conversion ends, after the
+      // click, is one the browser may hold back as not asked for.
+      if (entry.file.size <= kPreparedBytes) {
+        for (const link of entry.row.querySelectorAll('.download')) {
+          offer(entry, link, await convertFor(entry, link.dataset.format, () => {}));
+        }
+      }
     } catch (error) {
       entry.failure = error.message;
     }
@@ -204,6 +214,13 @@
     return entry.urls[format];
   }
 
+  // Makes link save the converted text (from convertFor) when clicked.
+  function offer(entry, link, { url }) {
+    link.href = url;
+    link.download = entry.names[link.dataset.format];
+    link.dataset.ready = 'yes';
+  }
+
   async function download(event, entry, link) {
     if (link.dataset.ready) return;
     event.preventDefault();
@@ -214,10 +231,7 @@
     progress.hidden = false;
     progress.value = 0;
     try {
-      const { url } = await convertFor(entry, format, (fraction) => { progress.value = fraction; });
-      link.href = url;
-      link.download = entry.names[format];
-      link.dataset.ready = 'yes';
+      offer(entry, link, await convertFor(entry, format, (fraction) => { progress.value = fraction; }));
       link.click();
     } catch (error) {
       entry.failure = error.message;

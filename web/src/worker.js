@@ -83,7 +83,9 @@ async function convert(core, job) {
     converted,
     pointsWritten: core._quorvane_points_written(),
     pointsLeftOut: core._quorvane_points_left_out(),
-    text: job.keepText ? new Blob(parts) : null,
+    // Saved, never shown: a type the browser shows would let it open the text
+    // in place of saving it.
+    text: job.keepText ? new Blob(parts, { type: 'application/octet-stream' }) : null,
     outline: null,
   };
   if (job.outline) {

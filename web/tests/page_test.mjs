@@ -158,8 +158,14 @@ describe('files given to the page', () => {
   });
 
   for (const [row, fixture] of kFixtures.entries()) {
+    // A page of its own for each file's downloads: chromium, driven here,
+    // gives one page no download events after its tenth.
     test(`${fixture.name}: every download as tracks2plt writes it, the numbers and the track`, async () => {
-      const { page } = opened;
+      const own = await openPage();
+      after(() => own.context.close());
+      const { page } = own;
+      await page.setInputFiles('#pick-files', kFixtures.map((each) => join(folder, each.name)));
+      await settled(page, kFixtures.length);
       const expected = expectedOutputs(folder, fixture.name);
       const stem = fixture.name.replace(/\.bin$/, '');
       for (const format of kFormats) {
