@@ -103,8 +103,12 @@ try {
   const context = await browser.newContext({ acceptDownloads: true });
   const pageUrl = pathToFileURL(resolve(pagePath)).href;
   await context.route('**/*', (route) => (route.request().url() === pageUrl ? route.continue() : route.abort()));
-  const page = await context.newPage();
-  await page.goto(pageUrl);
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    return page;
+  };
+  let page = await open();
   await page.waitForTimeout(500);
   const idleRss = treeMemory(browserPid);
   let peakRss = idleRss;
@@ -113,8 +117,12 @@ try {
   const inPage = {};
   for (const format of kFormats) inPage[format] = [];
   for (let round = 0; round < rounds; ++round) {
-    // A fresh list each round: a download is converted when first asked for.
-    await page.evaluate(() => document.querySelector('#clear').click());
+    // A fresh page each round: a download is converted when first asked for,
+    // and headless chromium stops telling of a page's downloads after ten.
+    if (round > 0) {
+      await page.close();
+      page = await open();
+    }
     await page.setInputFiles('#pick-files', input);
     const row = page.locator('#list > li').first();
     await row.locator('.downloads').waitFor({ state: 'visible', timeout: 300000 });

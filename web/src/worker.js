@@ -15,8 +15,12 @@
 // A job that fails answers { id, failed }, its reason.
 'use strict';
 
-// Bytes read from the file at once.
-const kPieceBytes = 4 * 1024 * 1024;
+// The text is gathered into parts of this size, each made a Blob: making a
+// Blob is what the browser spends the most time on, and costs less in fewer,
+// larger parts.
+const kBlobPartBytes = 16 * 1024 * 1024;
+// The most bytes of the file handed to the core at once.
+const kPieceBytes = 1024 * 1024;
 
 const ready = QuorvaneCore();
 let jobs = Promise.resolve();
@@ -36,41 +40,88 @@ function allocateText(core, text) {
   return at;
 }
 
+// Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
+// at most kPieceBytes, until use returns false; bytes is valid until use
+// returns. Only a piece of the blob is in memory at once.
+//
+// Read as a stream: several times faster than File.slice in pieces. Not with
+// a reader that fills a buffer of ours ("byob"), faster still, because
+// chromium 156 left such reads unanswered now and then after a few dozen files.
+async function readInPieces(blob, use) {
+  const reader = blob.stream().getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return;
+    for (let at = 0; at < value.length; at += kPieceBytes) {
+      if (!use(value.subarray(at, at + kPieceBytes))) {
+        await reader.cancel();
+        return;
+      }
+    }
+  }
+}
+
+// The text of a conversion, copied out of the core's memory piece by piece
+// and kept as Blobs, which the browser holds outside the worker's memory.
+class TextParts {
+  constructor() {
+    this.parts = [];
+    this.filled = 0;
+  }
+
+  add(bytes) {
+    if (this.filled + bytes.length > kBlobPartBytes) this.flush();
+    if (bytes.length > kBlobPartBytes) {
+      this.parts.push(new Blob([bytes]));
+      return;
+    }
+    // One gathering buffer for every conversion: fresh memory costs more to
+    // write than memory written before.
+    TextParts.gathered ||= new Uint8Array(kBlobPartBytes);
+    TextParts.gathered.set(bytes, this.filled);
+    this.filled += bytes.length;
+  }
+
+  flush() {
+    if (this.filled > 0) this.parts.push(new Blob([TextParts.gathered.subarray(0, this.filled)]));
+    this.filled = 0;
+  }
+
+  blob(type) {
+    this.flush();
+    return new Blob(this.parts, { type });
+  }
+}
+
 async function convert(core, job) {
   const format = allocateText(core, job.format);
   const formatCode = core._quorvane_format(format);
   core._free(format);
   if (formatCode < 0) throw new Error(`no format ${job.format}`);
 
-  // Each piece of text is copied once, from the core's memory into a Blob,
-  // which the browser keeps outside the worker's memory.
-  const parts = [];
-  core.onText = job.keepText ? (at, size) => parts.push(new Blob([core.HEAPU8.subarray(at, at + size)])) : () => {};
+  const text = job.keepText ? new TextParts() : null;
+  core.onText = text ? (at, size) => text.add(core.HEAPU8.subarray(at, at + size)) : () => {};
 
   const name = allocateText(core, job.name);
   core._quorvane_start(formatCode, name, job.outline ? 1 : 0);
   core._free(name);
 
   const file = job.file;
-  const piece = core._malloc(Math.min(kPieceBytes, Math.max(file.size, 1)));
+  const piece = core._malloc(kPieceBytes);
   try {
+    let read = 0;
     let lastProgress = 0;
-    // The next piece is read while this one converts.
-    const read = (offset) => (offset < file.size ? file.slice(offset, offset + kPieceBytes).arrayBuffer() : null);
-    let next = read(0);
-    for (let offset = 0; offset < file.size;) {
-      const bytes = new Uint8Array(await next);
-      if (bytes.length === 0) throw new Error('the file ended early');
-      next = read(offset + bytes.length);
+    await readInPieces(file, (bytes) => {
       core.HEAPU8.set(bytes, piece);
-      offset += bytes.length;
-      if (!core._quorvane_feed(piece, bytes.length)) break;
+      read += bytes.length;
+      if (!core._quorvane_feed(piece, bytes.length)) return false;
       const now = Date.now();
       if (now - lastProgress > 100) {
-        self.postMessage({ id: job.id, progress: offset / file.size });
+        self.postMessage({ id: job.id, progress: read / file.size });
         lastProgress = now;
       }
-    }
+      return true;
+    });
   } finally {
     core._free(piece);
   }
@@ -85,7 +136,7 @@ async function convert(core, job) {
     pointsLeftOut: core._quorvane_points_left_out(),
     // Saved, never shown: a type the browser shows would let it open the text
     // in place of saving it.
-    text: job.keepText ? new Blob(parts, { type: 'application/octet-stream' }) : null,
+    text: text ? text.blob('application/octet-stream') : null,
     outline: null,
   };
   if (job.outline) {
@@ -125,10 +176,10 @@ const kCrcTable = (() => {
 
 async function crc32(blob) {
   let crc = -1;
-  for (let offset = 0; offset < blob.size; offset += kPieceBytes) {
-    const bytes = new Uint8Array(await blob.slice(offset, offset + kPieceBytes).arrayBuffer());
+  await readInPieces(blob, (bytes) => {
     for (let i = 0; i < bytes.length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
-  }
+    return true;
+  });
   return (crc ^ -1) >>> 0;
 }
 
