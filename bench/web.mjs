@@ -12,9 +12,12 @@
 // read in pieces, converted in the worker, its text gathered into a Blob. The
 // memory is the largest sum of the proportional set sizes of the browser's
 // processes, sampled every 100 ms, and the same sum before the file was given.
+// The page faults are those of all the browser's processes during a
+// conversion, beside tracks2plt's (counted by GNU time, where it is here): on
+// a machine where a fault costs much, they tell where the page's time goes.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -38,16 +41,14 @@ const sha256 = (path) => new Promise((done, failed) => {
   createReadStream(path).on('data', (chunk) => hash.update(chunk)).on('end', () => done(hash.digest('hex'))).on('error', failed);
 });
 
-// The memory of a process and of all below it, in KiB: the sum of their
-// proportional set sizes (shared pages counted once over the processes).
-function treeMemory(pid) {
+// A process and all below it.
+function processTree(pid) {
   const parents = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       // The parent is the fourth field of stat, after the name in parentheses.
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      parents.set(Number(name), Number(statFields(name)[1]));
     } catch {
       // gone meanwhile
     }
@@ -62,10 +63,22 @@ function treeMemory(pid) {
       }
     }
   }
+  return tree;
+}
+
+// The fields of /proc/PID/stat after the name, which is in parentheses and
+// may hold spaces: the state is [0].
+function statFields(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// Sums what of(pid) says of each process of the tree below pid.
+function treeSum(pid, of) {
   let total = 0;
-  for (const member of tree) {
+  for (const member of processTree(pid)) {
     try {
-      total += Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
+      total += of(member);
     } catch {
       // gone meanwhile
     }
@@ -73,11 +86,34 @@ function treeMemory(pid) {
   return total;
 }
 
+// The memory of a process and of all below it, in KiB: the sum of their
+// proportional set sizes (shared pages counted once over the processes).
+const treeMemory = (pid) => treeSum(pid, (member) =>
+  Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]));
+
+// The minor page faults of a process and of all below it so far: the times
+// they touched memory that was not yet theirs.
+const treeFaults = (pid) => treeSum(pid, (member) => Number(statFields(member)[7]));
+
+// How long this machine takes to write memory never written before, and to
+// write the same memory again, in seconds a GiB: what a page fault costs here.
+function memoryCost() {
+  const bytes = 256 * 1024 * 1024;
+  const started = process.hrtime.bigint();
+  const memory = new Uint8Array(bytes);
+  memory.fill(1);
+  const written = process.hrtime.bigint();
+  memory.fill(2);
+  const rewritten = process.hrtime.bigint();
+  return { fresh: Number(written - started) / 1e9 * 4, again: Number(rewritten - written) / 1e9 * 4 };
+}
+
 const work = mkdtempSync(join(tmpdir(), 'quorvane-bench-web-'));
 try {
   // tracks2plt, the same rounds; its outputs are what the page must write.
   const native = {};
   const expected = {};
+  const nativeFaults = {};
   // Run in the input's folder on its name, the tracks are named as the page
   // names them; the PLT is named after its output, the name of the page's
   // download, which is written there.
@@ -92,6 +128,12 @@ try {
       if (run.status !== 0) throw new Error(`tracks2plt -f ${format}: ${run.error || run.stderr}`);
     }
     native[format] = median(times);
+    // Its page faults, from one more run, where GNU time is here to count them.
+    if (existsSync('/usr/bin/time')) {
+      const run = spawnSync('/usr/bin/time', ['-f', '%R', resolve(tracks2plt), '-f', format, '-o', format === 'plt' ? basename(output) : output,
+                                              basename(input)], { cwd: dirname(resolve(input)), encoding: 'utf8' });
+      nativeFaults[format] = Number(run.stderr.trim().split('\n').pop());
+    }
     expected[format] = await sha256(output);
     rmSync(output);
   }
@@ -115,7 +157,11 @@ try {
   const sampler = setInterval(() => { peakRss = Math.max(peakRss, treeMemory(browserPid)); }, 100);
 
   const inPage = {};
-  for (const format of kFormats) inPage[format] = [];
+  const faults = {};
+  for (const format of kFormats) {
+    inPage[format] = [];
+    faults[format] = [];
+  }
   for (let round = 0; round < rounds; ++round) {
     // A fresh page each round: a download is converted when first asked for,
     // and headless chromium stops telling of a page's downloads after ten.
@@ -130,9 +176,11 @@ try {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     for (const format of kFormats) {
       const link = row.locator(`.download[data-format="${format}"]`);
+      const faultsBefore = treeFaults(browserPid);
       const started = process.hrtime.bigint();
       const [download] = await Promise.all([page.waitForEvent('download', { timeout: 300000 }), link.click()]);
       inPage[format].push(Number(process.hrtime.bigint() - started) / 1e9);
+      faults[format].push(treeFaults(browserPid) - faultsBefore);
       if (round === 0) {
         const saved = join(work, `page.${format}`);
         await download.saveAs(saved);
@@ -150,17 +198,21 @@ try {
 
   console.log(`${points} points; medians of ${rounds} runs; the page (${pageBytes} bytes) in chromium ${version}:`);
   console.log();
-  console.log('| format | page, points/s | tracks2plt, points/s | page / tracks2plt |');
-  console.log('|---|---:|---:|---:|');
+  console.log('| format | page, points/s | tracks2plt, points/s | page / tracks2plt | page faults: the browser | tracks2plt |');
+  console.log('|---|---:|---:|---:|---:|---:|');
   for (const format of kFormats) {
     const pageRate = points / median(inPage[format]);
     const nativeRate = points / native[format];
     console.log(`| ${format} | ${(pageRate / 1e6).toFixed(2)} M (${median(inPage[format]).toFixed(3)} s) | ` +
-                `${(nativeRate / 1e6).toFixed(2)} M (${native[format].toFixed(3)} s) | ${(pageRate / nativeRate).toFixed(2)} |`);
+                `${(nativeRate / 1e6).toFixed(2)} M (${native[format].toFixed(3)} s) | ${(pageRate / nativeRate).toFixed(2)} | ` +
+                `${median(faults[format]).toLocaleString('en')} | ${nativeFaults[format]?.toLocaleString('en') ?? '-'} |`);
   }
   console.log();
   console.log(`Browser memory (its processes' proportional set sizes): ${(idleRss / 1024).toFixed(0)} MiB with the page open, ` +
               `${(peakRss / 1024).toFixed(0)} MiB at the most while converting.`);
+  const cost = memoryCost();
+  console.log(`This machine writes a GiB of memory in ${cost.fresh.toFixed(2)} s the first time (a page fault every 4 KiB), ` +
+              `in ${cost.again.toFixed(2)} s again.`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
