@@ -36,7 +36,8 @@ function inlinable(text, what) {
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page.css'), 'the style sheets');
-const worker = '\n' + inlinable(read(options.core) + '\n' + read(here, 'src', 'worker.js'), 'the worker');
+const worker = '\n' + inlinable(
+  [read(options.core), read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js')].join('\n'), 'the worker');
 const script = '\n' + inlinable(
   [read(leaflet, 'leaflet.js'), read(here, 'src', 'texts.js'), read(here, 'src', 'page.js')].join('\n;\n'),
   'the page script');

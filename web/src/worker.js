@@ -40,27 +40,6 @@ function allocateText(core, text) {
   return at;
 }
 
-// Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
-// at most kPieceBytes, until use returns false; bytes is valid until use
-// returns. Only a piece of the blob is in memory at once.
-//
-// Read as a stream: several times faster than File.slice in pieces. Not with
-// a reader that fills a buffer of ours ("byob"), faster still, because
-// chromium 156 left such reads unanswered now and then after a few dozen files.
-async function readInPieces(blob, use) {
-  const reader = blob.stream().getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return;
-    for (let at = 0; at < value.length; at += kPieceBytes) {
-      if (!use(value.subarray(at, at + kPieceBytes))) {
-        await reader.cancel();
-        return;
-      }
-    }
-  }
-}
-
 // The text of a conversion, copied out of the core's memory piece by piece
 // and kept as Blobs, which the browser holds outside the worker's memory.
 class TextParts {
@@ -121,7 +100,7 @@ async function convert(core, job) {
         lastProgress = now;
       }
       return true;
-    });
+    }, kPieceBytes);
   } finally {
     core._free(piece);
   }
@@ -163,64 +142,6 @@ async function convert(core, job) {
   return answer;
 }
 
-// The CRC-32 of zip files (polynomial 0xEDB88320), a table per byte value.
-const kCrcTable = (() => {
-  const table = new Int32Array(256);
-  for (let n = 0; n < 256; ++n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c;
-  }
-  return table;
-})();
-
-async function crc32(blob) {
-  let crc = -1;
-  await readInPieces(blob, (bytes) => {
-    for (let i = 0; i < bytes.length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
-    return true;
-  });
-  return (crc ^ -1) >>> 0;
-}
-
-// A zip of the entries, stored (method 0), names in UTF-8 (flag bit 11); the
-// entries' own Blobs are its parts, not copies.
 async function zip(job) {
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  const encoder = new TextEncoder();
-  for (const { name, blob } of job.entries) {
-    const nameBytes = encoder.encode(name);
-    const crc = await crc32(blob);
-    const header = (signature, size) => {
-      const view = new DataView(new ArrayBuffer(size));
-      view.setUint32(0, signature, true);
-      return view;
-    };
-    const local = header(0x04034b50, 30);
-    local.setUint16(4, 20, true);           // version needed: 2.0
-    local.setUint16(6, 0x0800, true);       // flags: UTF-8 names
-    local.setUint16(8, 0, true);            // method: stored
-    local.setUint32(10, 0x00210000, true);  // time and date: 1980-01-01 00:00
-    local.setUint32(14, crc, true);
-    local.setUint32(18, blob.size, true);   // compressed size
-    local.setUint32(22, blob.size, true);   // size
-    local.setUint16(26, nameBytes.length, true);
-    const entry = header(0x02014b50, 46);
-    entry.setUint16(4, 20, true);           // made by: 2.0
-    for (let i = 6; i < 30; ++i) entry.setUint8(i, local.getUint8(i - 2));
-    entry.setUint32(42, offset, true);      // where the local header starts
-    parts.push(local, nameBytes, blob);
-    central.push(entry, nameBytes);
-    offset += 30 + nameBytes.length + blob.size;
-  }
-  const centralSize = central.reduce((size, part) => size + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, job.entries.length, true);
-  end.setUint16(10, job.entries.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return { id: job.id, zip: new Blob([...parts, ...central, end], { type: 'application/zip' }) };
+  return { id: job.id, zip: await makeZip(job.entries) };
 }
