@@ -98,6 +98,43 @@ void FillDrive(const std::wstring& path) {
     CloseHandle(file);
 }
 
+// The small drive mounted at QUORVANE_FULL_DRIVE (as Z:), holding first.bin
+// and second.bin and filled up; emptied again when this goes. Where no small
+// drive is mounted the test is skipped, and Ready() is false, as after a
+// failure on the way.
+class FullDrive {
+public:
+    FullDrive() { Prepare(); }
+    ~FullDrive() {
+        if (emptied_) EmptyFullDrive(path_);
+    }
+    FullDrive(const FullDrive&) = delete;
+    FullDrive& operator=(const FullDrive&) = delete;
+
+    bool Ready() const { return ready_; }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    void Prepare() {
+        path_ = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
+        for (wchar_t& c : path_) c = c == L'/' ? L'\\' : c;
+        ULARGE_INTEGER total = {};
+        ASSERT_TRUE(GetDiskFreeSpaceExW((path_ + L"\\").c_str(), nullptr, &total, nullptr));
+        if (total.QuadPart > 16u << 20) GTEST_SKIP() << "no small drive is mounted at " << QUORVANE_FULL_DRIVE;
+
+        EmptyFullDrive(path_);
+        emptied_ = true;
+        WriteBytes(path_ + L"\\first.bin", kMoscow);
+        WriteBytes(path_ + L"\\second.bin", kElsewhere);
+        FillDrive(path_ + L"\\filler");
+        ready_ = !::testing::Test::HasFailure();
+    }
+
+    std::wstring path_;
+    bool emptied_ = false;
+    bool ready_ = false;
+};
+
 TEST(MainDialog, ShowsItsTextsAndCaption) {
     const std::wstring folder = FreshFolder(L"texts");
     Program program(kExe, folder);
@@ -231,20 +268,9 @@ enum class HandOver { picked, dropped };
 // A disk that fills up during a batch: the framework reports the write
 // error, the batch ends there without "Готово", and the dialog stays usable.
 void ExpectAWriteErrorToEndTheBatch(HandOver how) {
-    std::wstring drive = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
-    for (wchar_t& c : drive) c = c == L'/' ? L'\\' : c;
-    ULARGE_INTEGER total = {};
-    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), nullptr, &total, nullptr));
-    if (total.QuadPart > 16u << 20) GTEST_SKIP() << "no small drive is mounted at " << QUORVANE_FULL_DRIVE;
-
-    EmptyFullDrive(drive);
-    struct EmptiedAfterwards {
-        std::wstring drive;
-        ~EmptiedAfterwards() { EmptyFullDrive(drive); }
-    } emptiedAfterwards{drive};
-    WriteBytes(drive + L"\\first.bin", kMoscow);
-    WriteBytes(drive + L"\\second.bin", kElsewhere);
-    FillDrive(drive + L"\\filler");
+    const FullDrive full;
+    if (!full.Ready()) return;
+    const std::wstring& drive = full.Path();
 
     Program program(kExe, drive);
     if (how == HandOver::picked) {
@@ -692,20 +718,9 @@ TEST(CommandLineOfBlanks, OpensTheDialog) {
 // A write error ends the batch with the framework's report, as in the
 // dialog, and then the program.
 TEST(CommandLineWriteError, IsReportedAndEndsTheProgram) {
-    std::wstring drive = L"Z:" + Narrow2Wide(QUORVANE_FULL_DRIVE);
-    for (wchar_t& c : drive) c = c == L'/' ? L'\\' : c;
-    ULARGE_INTEGER total = {};
-    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), nullptr, &total, nullptr));
-    if (total.QuadPart > 16u << 20) GTEST_SKIP() << "no small drive is mounted at " << QUORVANE_FULL_DRIVE;
-
-    EmptyFullDrive(drive);
-    struct EmptiedAfterwards {
-        std::wstring drive;
-        ~EmptiedAfterwards() { EmptyFullDrive(drive); }
-    } emptiedAfterwards{drive};
-    WriteBytes(drive + L"\\first.bin", kMoscow);
-    WriteBytes(drive + L"\\second.bin", kElsewhere);
-    FillDrive(drive + L"\\filler");
+    const FullDrive full;
+    if (!full.Ready()) return;
+    const std::wstring& drive = full.Path();
 
     Program program(kExe, drive, CommandLineOf({drive + L"\\first.bin", drive + L"\\second.bin"}));
     HWND report = program.WaitMessageBox();
