@@ -51,7 +51,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Quorvane"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
-Section "Quorvane"
+Section "Quorvane" SectionPrograms
     SetShellVarContext all
     SetOutPath "$INSTDIR"
     File "${FILES}/Quorvane.exe"
@@ -77,22 +77,25 @@ Section "Quorvane"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; The size shown in the list of installed programs, in KiB.
-Section "-EstimatedSize"
-    SectionGetSize 0 $0
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-SectionEnd
-
 ; The page, Quorvane.html: the same conversion in the browser, with the track
 ; on a map and GPX, KML and GeoJSON; a Start menu shortcut of its own.
 !define PAGE_SHORTCUT "$SMPROGRAMS\Quorvane в браузере.lnk"
-Section "-Page"
+Section "-Page" SectionPage
     SetShellVarContext all
     SetOutPath "$INSTDIR"
     File "${FILES}/Quorvane.html"
     CreateShortCut "${PAGE_SHORTCUT}" "$INSTDIR\Quorvane.html" "" "" 0 SW_SHOWNORMAL "" \
         "Перевод tracks.bin в PLT, GPX, KML и GeoJSON и трек на карте, в браузере"
 SectionEnd
+; The size shown in the list of installed programs, in KiB: the programs'
+; and the page's.
+Section "-EstimatedSize"
+    SectionGetSize ${SectionPrograms} $0
+    SectionGetSize ${SectionPage} $1
+    IntOp $0 $0 + $1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
 Section "un.Page"
     SetShellVarContext all
     Delete "${PAGE_SHORTCUT}"

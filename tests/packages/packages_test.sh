@@ -219,9 +219,17 @@ uninstall_entry() {
   local entry
   entry=$("$wine" reg query "$uninstall_key") || return 1
   echo "$entry"
-  grep -q "DisplayVersion.*$version" <<<"$entry" && grep -q 'UninstallString.*uninstall.exe' <<<"$entry"
+  grep -q "DisplayVersion.*$version" <<<"$entry" && grep -q 'UninstallString.*uninstall.exe' <<<"$entry" || return 1
+  # The size it shows, in KiB, counts the programs, the page and the texts.
+  local shown installed_bytes=0 name
+  shown=$(($(sed -n 's/^ *EstimatedSize *REG_DWORD *\(0x[0-9a-fA-F]*\).*/\1/p' <<<"$entry")))
+  for name in Quorvane.exe tracks2plt.exe Quorvane.html readme.txt license.txt; do
+    installed_bytes=$((installed_bytes + $(stat -c %s "$installed/$name")))
+  done
+  echo "EstimatedSize: $shown KiB for $installed_bytes bytes"
+  ((shown >= installed_bytes / 1024 && shown <= installed_bytes / 1024 + 8))
 }
-check "the list of installed programs has the entry, of this version" uninstall_entry
+check "the list of installed programs has the entry, of this version and size" uninstall_entry
 check "the installed Quorvane.exe starts" \
   drive 'C:\Program Files\Quorvane\Quorvane.exe' "$work/installed-driven" MainDialog.ShowsItsTextsAndCaption
 
