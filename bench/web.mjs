@@ -15,9 +15,11 @@
 // The page faults are those of all the browser's processes during a
 // conversion, beside tracks2plt's (counted by GNU time, where it is here): on
 // a machine where a fault costs much, they tell where the page's time goes.
+// Last, the time the browser takes to make a Blob of each download's size
+// alone, the least a download of that size can take in the page.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -114,6 +116,7 @@ try {
   const native = {};
   const expected = {};
   const nativeFaults = {};
+  const sizes = {};
   // Run in the input's folder on its name, the tracks are named as the page
   // names them; the PLT is named after its output, the name of the page's
   // download, which is written there.
@@ -135,6 +138,7 @@ try {
       nativeFaults[format] = Number(run.stderr.trim().split('\n').pop());
     }
     expected[format] = await sha256(output);
+    sizes[format] = statSync(output).size;
     rmSync(output);
   }
 
@@ -191,6 +195,26 @@ try {
     }
   }
   clearInterval(sampler);
+
+  // What the browser takes to make a Blob of each download's size from memory
+  // the page has written before, in parts of 16 MiB as the page makes it:
+  // the least a download of that size can take in the page, with nothing read
+  // or converted.
+  const blobAlone = {};
+  for (const format of kFormats) {
+    blobAlone[format] = [];
+    for (let round = 0; round < rounds; ++round) {
+      blobAlone[format].push(await page.evaluate((size) => {
+        const part = new Uint8Array(16 * 1024 * 1024).fill(0x30);
+        const started = performance.now();
+        const parts = [];
+        for (let left = size; left > 0; left -= part.length) parts.push(new Blob([part.subarray(0, Math.min(left, part.length))]));
+        const blob = new Blob(parts);
+        if (blob.size !== size) throw new Error('a Blob of the wrong size');
+        return (performance.now() - started) / 1000;
+      }, sizes[format]));
+    }
+  }
   const pageBytes = readFileSync(resolve(pagePath)).length;
   const version = browser.version();
   await browser.close();
@@ -198,14 +222,15 @@ try {
 
   console.log(`${points} points; medians of ${rounds} runs; the page (${pageBytes} bytes) in chromium ${version}:`);
   console.log();
-  console.log('| format | page, points/s | tracks2plt, points/s | page / tracks2plt | page faults: the browser | tracks2plt |');
-  console.log('|---|---:|---:|---:|---:|---:|');
+  console.log('| format | page, points/s | tracks2plt, points/s | page / tracks2plt | page faults: the browser | tracks2plt | a Blob of the download\'s size alone |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|');
   for (const format of kFormats) {
     const pageRate = points / median(inPage[format]);
     const nativeRate = points / native[format];
     console.log(`| ${format} | ${(pageRate / 1e6).toFixed(2)} M (${median(inPage[format]).toFixed(3)} s) | ` +
                 `${(nativeRate / 1e6).toFixed(2)} M (${native[format].toFixed(3)} s) | ${(pageRate / nativeRate).toFixed(2)} | ` +
-                `${median(faults[format]).toLocaleString('en')} | ${nativeFaults[format]?.toLocaleString('en') ?? '-'} |`);
+                `${median(faults[format]).toLocaleString('en')} | ${nativeFaults[format]?.toLocaleString('en') ?? '-'} | ` +
+                `${median(blobAlone[format]).toFixed(3)} s (${(sizes[format] / 1e6).toFixed(0)} MB) |`);
   }
   console.log();
   console.log(`Browser memory (its processes' proportional set sizes): ${(idleRss / 1024).toFixed(0)} MiB with the page open, ` +
