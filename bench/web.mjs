@@ -15,7 +15,8 @@
 // The page faults are those of all the browser's processes during a
 // conversion, beside tracks2plt's (counted by GNU time, where it is here): on
 // a machine where a fault costs much, they tell where the page's time goes.
-// Last, the time the browser takes to make a Blob of each download's size
+// Besides, the time from the file given to its figures shown, which converts
+// it with the text thrown away. Last, the time the browser takes to make a Blob of each download's size
 // alone, the least a download of that size can take in the page.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -142,10 +143,13 @@ try {
     rmSync(output);
   }
 
-  // A browser server, whose process is known, to measure its memory.
-  const server = await chromium.launchServer({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-  const browserPid = server.process().pid;
-  const browser = await chromium.connect(server.wsEndpoint());
+  // The browser, started here (one connected to over a socket would have
+  // the file sent to it when given to the page), and its first process, the
+  // chromium below this script whose parent is not one.
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  const command = (pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  const browserPid = [...processTree(process.pid)].find(
+    (pid) => command(pid) === 'chromium' && command(statFields(pid)[1]) !== 'chromium');
   const context = await browser.newContext({ acceptDownloads: true });
   const pageUrl = pathToFileURL(resolve(pagePath)).href;
   await context.route('**/*', (route) => (route.request().url() === pageUrl ? route.continue() : route.abort()));
@@ -162,6 +166,9 @@ try {
 
   const inPage = {};
   const faults = {};
+  // From the file given to its figures shown: read, converted (to KML, for the
+  // points left out) with the text thrown away, outlined and drawn.
+  const analysed = [];
   for (const format of kFormats) {
     inPage[format] = [];
     faults[format] = [];
@@ -173,9 +180,11 @@ try {
       await page.close();
       page = await open();
     }
+    const given = process.hrtime.bigint();
     await page.setInputFiles('#pick-files', input);
     const row = page.locator('#list > li').first();
     await row.locator('.downloads').waitFor({ state: 'visible', timeout: 300000 });
+    analysed.push(Number(process.hrtime.bigint() - given) / 1e9);
     // Until the track is drawn (the random points are a costly drawing).
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     for (const format of kFormats) {
@@ -218,7 +227,6 @@ try {
   const pageBytes = readFileSync(resolve(pagePath)).length;
   const version = browser.version();
   await browser.close();
-  await server.close();
 
   console.log(`${points} points; medians of ${rounds} runs; the page (${pageBytes} bytes) in chromium ${version}:`);
   console.log();
@@ -233,6 +241,8 @@ try {
                 `${median(blobAlone[format]).toFixed(3)} s (${(sizes[format] / 1e6).toFixed(0)} MB) |`);
   }
   console.log();
+  console.log(`The figures of the file are shown ${median(analysed).toFixed(3)} s after it is given: read, converted with the ` +
+              `text thrown away, outlined and drawn, on a page opened just before, ${(points / median(analysed) / 1e6).toFixed(2)} M points/s.`);
   console.log(`Browser memory (its processes' proportional set sizes): ${(idleRss / 1024).toFixed(0)} MiB with the page open, ` +
               `${(peakRss / 1024).toFixed(0)} MiB at the most while converting.`);
   const cost = memoryCost();
