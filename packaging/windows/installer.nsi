@@ -35,7 +35,7 @@ VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "FileDescription" "Установка Quorvane ${VERSION}"
 VIAddVersionKey /LANG=1049 "CompanyName" "Quorvane"
-VIAddVersionKey /LANG=1049 "LegalCopyright" "Quorvane"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "Copyright (c) 2026 The Quorvane developers"
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"

@@ -129,13 +129,14 @@ check "the zip unpacks into an empty folder" unzip -q "$zip_file" -d "$unpacked"
 check "the zip holds the two programs, the page, the read-me and the licence" \
   test "$(cd "$unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.exe Quorvane.html license.txt readme.txt tracks2plt.exe"
 # version_resource_says EXE: EXE's version resource holds the version as its
-# file and product version text (UTF-16).
+# file and product version text, and the licence's copyright notice (UTF-16).
 version_resource_says() {
-  [ "$(strings -n 1 -el "$1" | grep -cx "$version")" -ge 2 ]
+  [ "$(strings -n 1 -el "$1" | grep -cx "$version")" -ge 2 ] || { echo "no version $version"; return 1; }
+  strings -n 1 -el "$1" | grep -qxF "$(grep -m1 '^Copyright (c) ' "$repo/LICENSE")" || { echo "no copyright notice"; return 1; }
 }
 for exe in Quorvane.exe tracks2plt.exe; do
   check "$exe is PE32 i386 and imports only system DLLs" pe32_standing_alone "$unpacked/$exe"
-  check "$exe carries the version in its version resource" version_resource_says "$unpacked/$exe"
+  check "$exe carries the version and the copyright notice in its version resource" version_resource_says "$unpacked/$exe"
 done
 readme_for_notepad() {
   local readme=$unpacked/readme.txt
