@@ -23,13 +23,17 @@ configure_and_build sanitize -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_FUZZ=ON
 run_ctest sanitize -E PrintsEveryDecodedCoordinate
 
 # The Windows tests run the 32-bit build, the one users get. Their Wine
-# prefixes and server are made ready first: making a prefix can take longer
-# than a test may.
+# prefixes and server are made ready first, on the display the tests use:
+# making a prefix can take longer than a test may, and a desktop that Wine's
+# services start without a display shows no window of a later program.
 configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake
-bash scripts/wine-prefixes.sh win32 start
+windows_tests() {
+  bash scripts/wine-prefixes.sh win32 start
+  echo "test: the Windows tests run the i686 build ($(describe_32bit_runner))"
+  run_ctest win32
+}
 trap 'bash scripts/wine-prefixes.sh win32 stop' EXIT
-echo "test: the Windows tests run the i686 build ($(describe_32bit_runner))"
-with_display run_ctest win32
+with_display windows_tests
 
 # GPSBabel reads back every PLT file the Windows tests left behind (those of
 # the end-to-end tests), each against its input.
