@@ -16,9 +16,10 @@
 'use strict';
 
 // The text is gathered into parts of this size, each made a Blob: making a
-// Blob is what the browser spends the most time on, and costs less in fewer,
-// larger parts.
+// Blob costs the browser less in fewer, larger parts.
 const kBlobPartBytes = 16 * 1024 * 1024;
+// The most gathering buffers kept for the next conversions.
+const kSpareBuffers = 4;
 // The most bytes of the file handed to the core at once.
 const kPieceBytes = 1024 * 1024;
 
@@ -40,35 +41,57 @@ function allocateText(core, text) {
   return at;
 }
 
+// Making a Blob of a part costs the browser about as much as converting it,
+// so Blobs are made on a thread of their own while the core goes on: each
+// part goes there as a buffer given away, and comes back with its Blob, to be
+// filled again (fresh memory costs more to write than memory written before).
+const blobMaker = new Worker(URL.createObjectURL(new Blob([`
+  onmessage = ({ data: { buffer, size } }) => {
+    const blob = new Blob([new Uint8Array(buffer, 0, size)]);
+    postMessage({ buffer, blob }, [buffer]);
+  };`], { type: 'text/javascript' })));
+const spareBuffers = [];
+const blobsAwaited = [];  // { made, failed } of each part, in the order sent
+blobMaker.onmessage = ({ data: { buffer, blob } }) => {
+  if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
+  blobsAwaited.shift().made(blob);
+};
+blobMaker.onerror = (event) => {
+  for (const { failed } of blobsAwaited.splice(0)) failed(new Error(event.message || 'no Blob could be made'));
+};
+
 // The text of a conversion, copied out of the core's memory piece by piece
 // and kept as Blobs, which the browser holds outside the worker's memory.
 class TextParts {
   constructor() {
-    this.parts = [];
+    this.parts = [];  // promises of Blobs
+    this.buffer = null;
     this.filled = 0;
   }
 
   add(bytes) {
-    if (this.filled + bytes.length > kBlobPartBytes) this.flush();
-    if (bytes.length > kBlobPartBytes) {
-      this.parts.push(new Blob([bytes]));
-      return;
+    for (let at = 0; at < bytes.length;) {
+      this.buffer ||= new Uint8Array(spareBuffers.pop() || new ArrayBuffer(kBlobPartBytes));
+      const taken = Math.min(bytes.length - at, kBlobPartBytes - this.filled);
+      this.buffer.set(bytes.subarray(at, at + taken), this.filled);
+      this.filled += taken;
+      at += taken;
+      if (this.filled === kBlobPartBytes) this.send();
     }
-    // One gathering buffer for every conversion: fresh memory costs more to
-    // write than memory written before.
-    TextParts.gathered ||= new Uint8Array(kBlobPartBytes);
-    TextParts.gathered.set(bytes, this.filled);
-    this.filled += bytes.length;
   }
 
-  flush() {
-    if (this.filled > 0) this.parts.push(new Blob([TextParts.gathered.subarray(0, this.filled)]));
-    this.filled = 0;
+  send() {
+    if (this.filled > 0) {
+      this.parts.push(new Promise((made, failed) => blobsAwaited.push({ made, failed })));
+      blobMaker.postMessage({ buffer: this.buffer.buffer, size: this.filled }, [this.buffer.buffer]);
+      this.buffer = null;
+      this.filled = 0;
+    }
   }
 
-  blob(type) {
-    this.flush();
-    return new Blob(this.parts, { type });
+  async blob(type) {
+    this.send();
+    return new Blob(await Promise.all(this.parts), { type });
   }
 }
 
@@ -115,7 +138,7 @@ async function convert(core, job) {
     pointsLeftOut: core._quorvane_points_left_out(),
     // Saved, never shown: a type the browser shows would let it open the text
     // in place of saving it.
-    text: text ? text.blob('application/octet-stream') : null,
+    text: text ? await text.blob('application/octet-stream') : null,
     outline: null,
   };
   if (job.outline) {

@@ -254,18 +254,27 @@ describe('files given to the page', () => {
 });
 
 describe('a long track', () => {
-  // 25,001 points along a parallel: drawn thinned, downloaded whole.
-  const count = 25001;
-  const bytes = [...kHeader];
-  for (let i = 0; i < count; ++i) bytes.push(...point(0x1AC03994 + i * 4096, 0x27A53449));
+  // 600,000 points along a parallel: a file above the 4 MiB whose downloads
+  // the page makes as soon as it is read, so each is converted when asked
+  // for, and PLT and GPX texts of more than one 16 MiB part. Drawn thinned,
+  // downloaded whole.
+  const count = 600000;
+  const bytes = Buffer.alloc(kHeader.length + 8 * count);
+  bytes.set(kHeader);
+  for (let i = 0; i < count; ++i) {
+    bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
+    bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
+  }
 
-  test('is drawn with at most 10,000 of its points, its first and its last among them', async () => {
+  test('is drawn with at most 10,000 of its points, its first and its last among them; ' +
+       'every download as tracks2plt writes it', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
-    writeFileSync(join(folder, 'tracks.bin'), Buffer.from(bytes));
+    writeFileSync(join(folder, 'tracks.bin'), bytes);
     const { context, page } = await openPage();
     await page.setInputFiles('#pick-files', join(folder, 'tracks.bin'));
     await settled(page, 1);
     const expected = expectedOutputs(folder, 'tracks.bin');
+    assert.ok(expected.plt.length > 16 * 1024 * 1024 && expected.gpx.length > 16 * 1024 * 1024);
     const positions = geoJsonPoints(expected.geojson);
     assert.equal(positions.length, count);
     const [track] = await page.evaluate(() => window.quorvanePage.tracks());
@@ -273,7 +282,7 @@ describe('a long track', () => {
     for (const [drawn, position] of [[track.drawn[0], positions[0]], [track.drawn.at(-1), positions.at(-1)]]) {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
     }
-    assert.ok((await download(page, 0, 'geojson')).bytes.equals(expected.geojson));
+    for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
     await context.close();
     rmSync(folder, { recursive: true });
   });
