@@ -16,8 +16,9 @@
 // conversion, beside tracks2plt's (counted by GNU time, where it is here): on
 // a machine where a fault costs much, they tell where the page's time goes.
 // Besides, the time from the file given to its figures shown, which converts
-// it with the text thrown away. Last, the time the browser takes to make a Blob of each download's size
-// alone, the least a download of that size can take in the page.
+// it with the text thrown away. Last, the time the browser takes to make a
+// Blob of each download's size alone, the least a download of that size can
+// take in the page.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
