@@ -1,15 +1,21 @@
 // The page's entry into the conversion core, compiled to WebAssembly: the
-// functions the worker (src/worker.js) calls. One conversion of one file runs
-// at a time; its text goes to the worker piece by piece.
+// functions the worker (src/worker.js) calls. One job runs at a time: a look
+// at a file (figures and outline, no text), a file converted into a document
+// of its own, or several files into one document. Starting a job ends the one
+// before. The text goes to the worker piece by piece.
+//
+// Names are UTF-8, which is the ANSI code page of this build: the core writes
+// a PLT's name in Windows-1251, as every other front end does.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "conversion/convert.h"
 #include "conversion/fixed6.h"
+#include "conversion/track_outline.h"
 #include "conversion/track_stream.h"
-#include "web/track_outline.h"
 
 namespace {
 
@@ -21,19 +27,38 @@ EM_JS(void, HandTextToWorker, (const char* text, std::size_t size), { Module.onT
 // a smooth line at any zoom a screen shows a whole track at.
 constexpr std::size_t kMaxDrawn = 5000;
 
-struct Conversion {
-    std::unique_ptr<TrackStream> stream;
+struct Job {
+    // Destroyed in reverse: the stream before the document it writes into
+    // and the outline it feeds.
     std::unique_ptr<TrackOutline> outline;
+    std::unique_ptr<TrackDocument> document;
+    std::unique_ptr<TrackStream> stream;
     ConversionReport report;
+
+    void Reset() {
+        stream.reset();
+        document.reset();
+        outline.reset();
+        report = ConversionReport();
+    }
 };
 
-Conversion g_conversion;
+Job g_job;
+
+TrackOptions Options(double simplifyMetres) {
+    TrackOptions options;
+    options.simplifyMetres = simplifyMetres > 0.0 ? simplifyMetres : 0.0;
+    options.outline = g_job.outline.get();
+    return options;
+}
+
+void HandText(const char* text, std::size_t size) { HandTextToWorker(text, size); }
 
 }  // namespace
 
 extern "C" {
 
-// The format's name, "plt", "gpx", "kml" or "geojson"; -1 for any other.
+// The format's code for name, "plt", "gpx", "kml" or "geojson"; -1 for any other.
 EMSCRIPTEN_KEEPALIVE int quorvane_format(const char* name) {
     TrackFormat format;
     return ParseTrackFormat(name, format) ? static_cast<int>(format) : -1;
@@ -46,58 +71,105 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_output_path(const char* path, const ch
     return result;
 }
 
-// Starts converting a file into format (as quorvane_format gives it), its
-// track called name (UTF-8). With outline set, the points to draw are
-// gathered too.
-EMSCRIPTEN_KEEPALIVE void quorvane_start(int format, const char* name, int outline) {
-    g_conversion.stream = std::make_unique<TrackStream>(
-        static_cast<TrackFormat>(format), CString(name),
-        [](const char* text, std::size_t size) { HandTextToWorker(text, size); });
-    g_conversion.outline = outline ? std::make_unique<TrackOutline>(kMaxDrawn) : nullptr;
+// Starts the first look at a file of inputSize bytes: its figures and the
+// outline of the points its downloads hold with simplifyMetres (0: no
+// simplifying), no text.
+EMSCRIPTEN_KEEPALIVE void quorvane_look(double simplifyMetres, double inputSize) {
+    g_job.Reset();
+    g_job.outline = std::make_unique<TrackOutline>(kMaxDrawn);
+    g_job.stream = std::make_unique<TrackStream>(Options(simplifyMetres));
+    g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
 }
 
-// The file's next bytes. Returns 0 once the rest cannot change the text.
+// Starts converting a file of inputSize bytes into a document of format (as
+// quorvane_format gives it), its track called name.
+EMSCRIPTEN_KEEPALIVE void quorvane_convert(int format, const char* name, double simplifyMetres, double inputSize) {
+    g_job.Reset();
+    g_job.stream = std::make_unique<TrackStream>(static_cast<TrackFormat>(format), CString(name), HandText,
+                                                 Options(simplifyMetres));
+    g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
+}
+
+// Starts a document of format for several files, called name (a PLT's
+// description of its line 5); each file follows with quorvane_track.
+EMSCRIPTEN_KEEPALIVE void quorvane_document(int format, const char* name) {
+    g_job.Reset();
+    g_job.document = std::make_unique<TrackDocument>(static_cast<TrackFormat>(format), CString(name), HandText);
+}
+
+// Starts the next file of the document, of inputSize bytes, its track called name.
+EMSCRIPTEN_KEEPALIVE void quorvane_track(const char* name, double simplifyMetres, double inputSize) {
+    g_job.stream = std::make_unique<TrackStream>(*g_job.document, CString(name), Options(simplifyMetres));
+    g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
+}
+
+// The file's next bytes. Returns 0 once the rest cannot change the result.
 EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t size) {
-    if (g_conversion.outline) g_conversion.outline->Feed(bytes, size);
-    return g_conversion.stream->Feed(bytes, size) ? 1 : 0;
+    return g_job.stream->Feed(bytes, size) ? 1 : 0;
 }
 
-// Ends the conversion; returns 1 when the file held tracks, 0 when not.
-EMSCRIPTEN_KEEPALIVE int quorvane_finish() {
-    g_conversion.report = g_conversion.stream->Finish();
-    g_conversion.stream.reset();
-    if (g_conversion.outline) g_conversion.outline->Finish();
-    return g_conversion.report.status == ConversionStatus::converted ? 1 : 0;
+// Ends the file and returns its figures, valid until the next job: status
+// (0 converted, 1 no tracks), inputBytes, recordsRead, pointsDropped,
+// pointsAbove90, pointsWritten, pointsLeftOut, PltPoints(), Positions(),
+// PltPointsWritten(), EmptyFile(), ShortHeader(), BytesLeftOver(), all below
+// 2^53 and so exact as JavaScript numbers.
+EMSCRIPTEN_KEEPALIVE const double* quorvane_finish() {
+    static double figures[13];
+    const ConversionReport report = g_job.stream->Finish();
+    g_job.stream.reset();
+    if (g_job.outline) g_job.outline->Finish();
+    const double values[] = {
+        report.status == ConversionStatus::converted ? 0.0 : 1.0,
+        static_cast<double>(report.inputBytes),
+        static_cast<double>(report.recordsRead),
+        static_cast<double>(report.pointsDropped),
+        static_cast<double>(report.pointsAbove90),
+        static_cast<double>(report.pointsWritten),
+        static_cast<double>(report.pointsLeftOut),
+        static_cast<double>(report.PltPoints()),
+        static_cast<double>(report.Positions()),
+        static_cast<double>(report.PltPointsWritten()),
+        report.EmptyFile() ? 1.0 : 0.0,
+        report.ShortHeader() ? 1.0 : 0.0,
+        static_cast<double>(report.BytesLeftOver()),
+    };
+    static_assert(sizeof values == sizeof figures, "one figure a field");
+    for (std::size_t i = 0; i < sizeof values / sizeof *values; ++i) figures[i] = values[i];
+    return figures;
 }
 
-// The counts of the last conversion (below 2^53, so exact as JavaScript numbers).
-EMSCRIPTEN_KEEPALIVE double quorvane_points_written() {
-    return static_cast<double>(g_conversion.report.pointsWritten);
-}
-EMSCRIPTEN_KEEPALIVE double quorvane_points_left_out() {
-    return static_cast<double>(g_conversion.report.pointsLeftOut);
+// Ends the document started by quorvane_document.
+EMSCRIPTEN_KEEPALIVE void quorvane_document_finish() {
+    g_job.document->Finish();
+    g_job.document.reset();
 }
 
-// The outline of the last conversion started with one: the points with a
-// position, the length in km, the bounding box (south, west, north, east) and
-// the drawn points as latitude, longitude pairs.
-EMSCRIPTEN_KEEPALIVE double quorvane_outline_positions() {
-    return static_cast<double>(g_conversion.outline->Positions());
+// MergeOrder(format, positions) for count files (positions as doubles),
+// valid until the next call: count indexes into positions.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* quorvane_merge_order(int format, const double* positions, std::size_t count) {
+    static std::vector<std::uint32_t> result;
+    std::vector<std::uint64_t> counts(positions, positions + count);
+    result.clear();
+    for (std::size_t index : MergeOrder(static_cast<TrackFormat>(format), counts)) {
+        result.push_back(static_cast<std::uint32_t>(index));
+    }
+    return result.data();
 }
-EMSCRIPTEN_KEEPALIVE double quorvane_outline_length_km() { return g_conversion.outline->LengthKm(); }
-EMSCRIPTEN_KEEPALIVE double quorvane_outline_bound(int side) {
-    const TrackOutline& outline = *g_conversion.outline;
-    const double bounds[] = {outline.South(), outline.West(), outline.North(), outline.East()};
-    return bounds[side];
-}
-// A side of the bounding box printed as the track's coordinates are, valid
-// until the next call.
+
+// The outline of the last look: the points with a position, the length in
+// km, a side of the bounding box (0 south, 1 west, 2 north, 3 east) printed
+// as the track's coordinates are (valid until the next call), and the drawn
+// points as latitude, longitude pairs.
+EMSCRIPTEN_KEEPALIVE double quorvane_outline_positions() { return static_cast<double>(g_job.outline->Positions()); }
+EMSCRIPTEN_KEEPALIVE double quorvane_outline_length_km() { return g_job.outline->LengthKm(); }
 EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
+    const TrackOutline& outline = *g_job.outline;
+    const double bounds[] = {outline.South(), outline.West(), outline.North(), outline.East()};
     static char text[kMaxFixed6Length + 1];
-    *FormatFixed6(quorvane_outline_bound(side), text) = '\0';
+    *FormatFixed6(bounds[side], text) = '\0';
     return text;
 }
-EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_conversion.outline->Drawn().data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t quorvane_outline_drawn_count() { return g_conversion.outline->Drawn().size() / 2; }
+EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_job.outline->Drawn().data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t quorvane_outline_drawn_count() { return g_job.outline->Drawn().size() / 2; }
 
 }  // extern "C"

@@ -134,3 +134,24 @@ async function makeZip(entries, limit = kZip32Limit) {
   end.setUint32(16, bigEnd ? kZip32Limit : offset, true);
   return new Blob([...parts, ...central, end], { type: 'application/zip' });
 }
+
+// Characters no Windows file name may hold: control characters and \ / : * ? " < > |.
+const kNotInWindowsNames = /[\u0000-\u001f\u007f\\/:*?"<>|]/g;
+// Names Windows keeps for devices, with any extension.
+const kWindowsDeviceNames = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
+
+// The names, in order, each made valid as a file name on Windows: every
+// character it cannot hold made "_", a dot or space at the end and a device
+// name given a "_" after them; a name met again (letter case aside) gets
+// " (2)", " (3)"... before its extension, as a browser names a repeated download.
+function windowsEntryNames(names) {
+  const taken = new Set();
+  return names.map((given) => {
+    let name = given.replace(kNotInWindowsNames, '_').replace(/[. ]$/, '_') || '_';
+    if (kWindowsDeviceNames.test(name)) name = name.replace(/^[^.]*/, '$&_');
+    const [, stem, extension] = name.match(/^(.*?)((?:\.[^.]*)?)$/);
+    for (let copy = 2; taken.has(name.toLowerCase()); ++copy) name = `${stem} (${copy})${extension}`;
+    taken.add(name.toLowerCase());
+    return name;
+  });
+}

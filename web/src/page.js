@@ -1,11 +1,22 @@
-// The page: takes files and folders, has the worker convert them with the
-// core, shows what came of each file, offers the downloads and draws the
-// tracks on the map. Nothing here decodes, filters or formats a track.
+// The page: takes files and folders, has the worker look at them and convert
+// them with the core, shows what came of each file, offers the downloads and
+// draws the tracks on the map. Nothing here reads a record, counts or
+// formats a track: every figure comes from the core's report.
+//
+// Each batch of files is one job state with an owner: choosing files again,
+// Clear and a new Simplify value cancel what the owner started (the worker's
+// answers are matched to their jobs, and the jobs of a cancelled owner are
+// dropped), so that no late answer lands on a later batch.
 'use strict';
 (() => {
   const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
-  // Files up to this size have their downloads made as soon as they are read.
+  // Files up to this size have their downloads made before they are asked
+  // for, while the batch's made downloads hold less than kBatchBudget bytes
+  // of text; the others are made on their click.
   const kPreparedBytes = 4 * 1024 * 1024;
+  const kBatchBudget = 256 * 1024 * 1024;
+  // How long a zip stays offered after its download started.
+  const kZipOfferedMs = 60 * 1000;
   const kColours = ['#d7301f', '#2b8cbe', '#31a354', '#88419d', '#fe9929', '#1c9099', '#e7298a', '#525252'];
   const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   const kTileAttribution = '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors';
@@ -27,31 +38,90 @@
   const number = (value, digits = 0) => value.toLocaleString(language, {
     minimumFractionDigits: digits, maximumFractionDigits: digits });
 
-  // The worker, from a Blob URL: a page opened from disk can start no worker
-  // from a file.
-  const worker = new Worker(URL.createObjectURL(
-    new Blob([$('#worker-source').textContent], { type: 'text/javascript' })));
-  const jobs = new Map();
-  let lastJob = 0;
-  worker.onmessage = (event) => {
-    const answer = event.data;
-    const job = jobs.get(answer.id);
-    if (!job) return;
-    if (answer.progress !== undefined) {
-      job.onProgress(answer.progress);
-      return;
+  // A job ended because its owner was cancelled; nothing to show.
+  class Cancelled extends Error {}
+  // A job that failed: why is "read", "core", "worker" or "download".
+  class JobFailure extends Error {
+    constructor(why, reason) {
+      super(reason);
+      this.why = why;
     }
-    jobs.delete(answer.id);
-    if (answer.failed !== undefined) job.reject(new Error(answer.failed));
-    else job.resolve(answer);
-  };
-  function run(job, onProgress = () => {}) {
+  }
+
+  // The owner of jobs: a batch, until it is cleared, replaced or simplified anew.
+  class Owner {
+    constructor() {
+      this.live = true;
+      this.ids = new Set();
+    }
+  }
+
+  // The worker, from a Blob URL: a page opened from disk can start no worker
+  // from a file. One that fails is replaced; the jobs it had fail.
+  const workerUrl = URL.createObjectURL(new Blob([$('#worker-source').textContent], { type: 'text/javascript' }));
+  const pending = new Map();  // id: { resolve, reject, onProgress, owner }
+  const posted = new Set();   // the ids the worker has not answered yet
+  let lastJob = 0;
+  let worker = null;
+  function startWorker() {
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      const answer = event.data;
+      const job = pending.get(answer.id);
+      if (answer.progress !== undefined) {
+        if (job) job.onProgress(answer.progress);
+        return;
+      }
+      posted.delete(answer.id);
+      if (!job) return;
+      pending.delete(answer.id);
+      job.owner.ids.delete(answer.id);
+      if (answer.cancelled) job.reject(new Cancelled());
+      else if (answer.failed !== undefined) job.reject(new JobFailure(answer.why, answer.failed));
+      else job.resolve(answer);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      const reason = event.message || 'stopped';
+      worker.terminate();
+      posted.clear();
+      const failed = [...pending.values()];
+      pending.clear();
+      startWorker();
+      for (const job of failed) {
+        job.owner.ids.clear();
+        job.reject(new JobFailure('worker', reason));
+      }
+    };
+  }
+  startWorker();
+
+  function run(job, owner, onProgress = () => {}) {
+    if (!owner.live) return Promise.reject(new Cancelled());
     return new Promise((resolve, reject) => {
       const id = ++lastJob;
-      jobs.set(id, { resolve, reject, onProgress });
+      pending.set(id, { resolve, reject, onProgress, owner });
+      owner.ids.add(id);
+      posted.add(id);
       worker.postMessage({ ...job, id });
     });
   }
+
+  // Ends every job of owner: each one waiting rejects with Cancelled, at once.
+  function cancel(owner) {
+    owner.live = false;
+    const ids = [...owner.ids];
+    owner.ids.clear();
+    if (ids.length > 0) worker.postMessage({ kind: 'cancel', ids });
+    for (const id of ids) {
+      const job = pending.get(id);
+      pending.delete(id);
+      if (job) job.reject(new Cancelled());
+    }
+  }
+  const live = (owner) => {
+    if (!owner.live) throw new Cancelled();
+  };
 
   // The map: OpenStreetMap's tiles while online, the tracks on the plain
   // background otherwise; a scale bar either way.
@@ -62,121 +132,181 @@
   window.addEventListener('online', showTiles);
   window.addEventListener('offline', showTiles);
   showTiles();
+  // The map's size changes with the layout (a phone turned, the list shown).
+  new ResizeObserver(() => map.invalidateSize()).observe($('#map'));
 
-  // The files of the batch, in the order they came.
-  const files = [];
-  let converting = 0;
+  // The batch: its files in the order of the list, its owner, the Blobs of
+  // text it holds and its downloads of all files as one.
+  let batch = null;
+  // The batch's work going on beside the worker's jobs (its looks, the
+  // downloads made before a click), for the tests' busy().
+  let working = 0;
 
   // A download's name stands for the output path beside the file: the
   // core's name for it, with a folder path's "/" made "_" (a download has no
   // folders).
   const downloadName = (outputPath) => outputPath.replace(/\//g, '_');
 
-  function addFiles(found) {
+  const simplifyMetres = () => {
+    const value = Number($('input[name="simplify"]').value);
+    return Number.isFinite(value) && value > 0 ? value : 0;
+  };
+
+  function newBatch(found) {
+    clear();
     if (found.length === 0) {
       $('#batch-progress').textContent = text('noTracksBin');
       $('#batch').hidden = false;
       return;
     }
+    batch = { files: [], owner: new Owner(), simplify: simplifyMetres(), held: 0, merged: {}, zipUrl: null };
     for (const { file, path } of found) {
       const entry = {
-        file, path, colour: kColours[files.length % kColours.length],
+        file, path, colour: kColours[batch.files.length % kColours.length],
         row: $('#file-row').content.firstElementChild.cloneNode(true),
-        answer: null, failure: null, names: null, urls: {}, group: null, line: null,
       };
-      files.push(entry);
+      resetEntry(entry);
+      batch.files.push(entry);
       $('#list').append(entry.row);
-      $('.name', entry.row).textContent = path;
+      // The name may break after each folder separator, nowhere else.
+      const name = $('.name', entry.row);
+      path.split('/').forEach((part, i, parts) => {
+        name.append(i < parts.length - 1 ? `${part}/` : part);
+        if (i < parts.length - 1) name.append(document.createElement('wbr'));
+      });
       $('.swatch', entry.row).style.background = entry.colour;
       $('.shown', entry.row).addEventListener('change', () => showTrack(entry));
       $('.zoom', entry.row).addEventListener('click', () => entry.group && map.fitBounds(entry.group.getBounds(), { padding: [20, 20] }));
       for (const link of entry.row.querySelectorAll('.download')) {
-        link.addEventListener('click', (event) => download(event, entry, link));
+        link.addEventListener('click', (event) => clickDownload(event, link, () => downloadOf(entry, link.dataset.format), entry));
       }
       translate(entry.row);
-      analyse(entry);
     }
     $('#batch').hidden = false;
     showBatch();
+    work(batch);
+  }
+
+  // What a file's row shows and holds before its first look.
+  function resetEntry(entry) {
+    if (entry.group) entry.group.remove();
+    for (const offer of Object.values(entry.offers || {})) URL.revokeObjectURL(offer.url);
+    Object.assign(entry, { look: null, looking: null, failure: null, downloadFailure: null, names: null,
+                           downloads: {}, offers: {}, group: null, line: null });
+    for (const link of entry.row.querySelectorAll('.download')) unoffer(link);
+    $('.progress', entry.row).hidden = false;
+    $('.progress', entry.row).value = 0;
+    $('.facts', entry.row).hidden = true;
+    $('.downloads', entry.row).hidden = true;
+    $('.problem', entry.row).hidden = true;
+    entry.row.classList.remove('failed');
+  }
+
+  // Every file looked at, in the order of the list, then the downloads made
+  // that the batch's budget allows.
+  async function work(owned) {
+    const { owner } = owned;
+    ++working;
+    try {
+      for (const entry of owned.files) await lookAt(entry, owner);
+      await prepare(owned, owner);
+    } catch (error) {
+      if (!(error instanceof Cancelled)) throw error;
+    } finally {
+      --working;
+    }
   }
 
   function showBatch() {
-    const done = files.filter((entry) => entry.answer || entry.failure).length;
+    if (!batch) return;
+    const files = batch.files;
+    const done = files.filter((entry) => entry.look || entry.failure).length;
     $('#batch-progress').textContent = done < files.length
       ? text('working', { done: done + 1, total: files.length })
       : files.length === 1 ? text('finishedOne') : text('finished', { total: files.length });
   }
 
-  // The first conversion of a file gives its counts, its outline and the
-  // names of its downloads; its text is not kept.
-  async function analyse(entry) {
-    const progress = $('.progress', entry.row);
-    try {
-      entry.answer = await run({ kind: 'convert', file: entry.file, format: 'kml', name: entry.path,
-                                 keepText: false, outline: true, outputPathsOf: entry.path },
+  // The first look at a file, once for its owner: its figures, its outline
+  // and the names of its downloads, no text. Its failure is the row's.
+  function lookAt(entry, owner) {
+    entry.looking ||= (async () => {
+      const progress = $('.progress', entry.row);
+      try {
+        entry.look = await run({ kind: 'look', file: entry.file, path: entry.path, simplify: batch.simplify }, owner,
                                (fraction) => { progress.value = fraction; });
-      entry.names = {};
-      for (const format of kFormats) entry.names[format] = downloadName(entry.answer.outputPaths[format]);
-      draw(entry);
-      // A small file's downloads are made at once, so that a click saves one
-      // straight away: a download started when a conversion ends, after the
-      // click, is one the browser may hold back as not asked for.
-      if (entry.file.size <= kPreparedBytes) {
-        for (const link of entry.row.querySelectorAll('.download')) {
-          offer(entry, link, await convertFor(entry, link.dataset.format, () => {}));
-        }
+        entry.names = {};
+        for (const format of kFormats) entry.names[format] = downloadName(entry.look.outputPaths[format]);
+        draw(entry);
+      } catch (error) {
+        if (error instanceof Cancelled) throw error;
+        entry.failure = failureOf(error);
       }
-    } catch (error) {
-      entry.failure = error.message;
-    }
-    progress.hidden = true;
-    describe(entry);
-    showBatch();
+      live(owner);
+      progress.hidden = true;
+      describe(entry);
+      showBatch();
+    })();
+    return entry.looking;
   }
+
+  // What a failed job says on a row: { why, reason }.
+  function failureOf(error) {
+    if (error instanceof Cancelled) throw error;
+    return { why: error instanceof JobFailure ? error.why : 'download', reason: error.message };
+  }
+  const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker', download: 'problemDownload' };
 
   // The file's facts or its problem, in the page's language.
   function describe(entry) {
     const row = entry.row;
     const problem = $('.problem', row);
     const lines = [];
-    const answer = entry.answer;
+    const report = entry.look && entry.look.report;
     if (entry.failure) {
-      lines.push(text('problemRead', { reason: entry.failure }));
-    } else if (answer) {
-      const size = entry.file.size;
-      const tail = size > 8 ? (size - 8) % 8 : 0;
-      if (!answer.converted) {
-        lines.push(text(size === 0 ? 'problemEmpty' : size % 8 !== 0 ? 'problemNotTrackFile' : 'problemNoTracks'));
-      } else if (tail !== 0) {
-        lines.push(text('problemTail', { count: tail }));
+      lines.push(text(kFailureTexts[entry.failure.why], { reason: entry.failure.reason }));
+    } else if (report) {
+      if (report.status === 'noTracks') {
+        lines.push(text(report.emptyFile ? 'problemEmpty'
+          : report.shortHeader || report.bytesLeftOver > 0 ? 'problemNotTrackFile' : 'problemNoTracks'));
+      } else if (report.bytesLeftOver > 0) {
+        lines.push(text('problemTail', { count: report.bytesLeftOver }));
       }
+    }
+    if (entry.downloadFailure) {
+      lines.push(text(kFailureTexts[entry.downloadFailure.why], { reason: entry.downloadFailure.reason }));
     }
     problem.textContent = lines.join(' ');
     problem.hidden = lines.length === 0;
-    row.classList.toggle('failed', Boolean(entry.failure) || Boolean(answer && !answer.converted));
-    if (!answer) return;
+    row.classList.toggle('failed', Boolean(entry.failure) || Boolean(report && report.status !== 'converted'));
+    if (!report) return;
 
-    const geo = answer.pointsWritten;
-    const leftOut = answer.pointsLeftOut;
-    $('.points', row).textContent = leftOut === 0
-      ? text('pointsAll', { plt: number(geo) })
-      : text('pointsSplit', { plt: number(geo + leftOut), geo: number(geo) });
-    $('.left-out', row).textContent = leftOut === 0 ? text('leftOutNone') : text('leftOutAbove90', { count: number(leftOut) });
-    const outline = answer.outline;
+    const split = report.pointsAbove90 > 0;
+    $('.points', row).textContent = split
+      ? text('pointsSplit', { plt: number(report.pltPoints), geo: number(report.positions) })
+      : text('pointsAll', { plt: number(report.pltPoints) });
+    $('.left-out', row).textContent = split ? text('leftOutAbove90', { count: number(report.pointsAbove90) }) : text('leftOutNone');
+    const simplified = batch.simplify > 0;
+    $('.kept-label', row).hidden = !simplified;
+    $('.kept', row).hidden = !simplified;
+    $('.kept-label', row).textContent = text('pointsKept', { metres: number(batch.simplify, batch.simplify % 1 ? 1 : 0) });
+    $('.kept', row).textContent = split
+      ? text('pointsSplit', { plt: number(report.pltPointsWritten), geo: number(report.pointsWritten) })
+      : text('pointsAll', { plt: number(report.pltPointsWritten) });
+    const outline = entry.look.outline;
     $('.length', row).textContent = text('lengthValue', { km: number(outline.lengthKm, 3) });
     $('.bounds', row).textContent = outline.positions > 0
       ? text('boundsValue', { south: outline.boundsText[0], west: outline.boundsText[1],
                              north: outline.boundsText[2], east: outline.boundsText[3] })
       : text('noBounds');
-    $('.facts', row).hidden = !answer.converted;
+    $('.facts', row).hidden = report.status !== 'converted';
     $('.downloads', row).hidden = false;
     for (const link of row.querySelectorAll('.download')) link.title = entry.names[link.dataset.format];
-    for (const control of ['.zoom', '.shown', '.swatch']) $(control, row).hidden = !entry.group;
+    for (const control of ['.zoom', '.shown-box', '.swatch']) $(control, row).hidden = !entry.group;
   }
 
   function draw(entry) {
-    const outline = entry.answer.outline;
-    if (!entry.answer.converted || outline.positions === 0) return;
+    const outline = entry.look.outline;
+    if (entry.look.report.status !== 'converted' || outline.drawn.length === 0) return;
     const points = [];
     for (let i = 0; i < outline.drawn.length; i += 2) points.push([outline.drawn[i], outline.drawn[i + 1]]);
     entry.line = L.polyline(points, { color: entry.colour, weight: 3, opacity: 0.9 });
@@ -199,89 +329,243 @@
 
   function fitAll() {
     const bounds = L.latLngBounds([]);
-    for (const entry of files) if (entry.group && map.hasLayer(entry.group)) bounds.extend(entry.group.getBounds());
+    for (const entry of batch.files) if (entry.group && map.hasLayer(entry.group)) bounds.extend(entry.group.getBounds());
     if (bounds.isValid()) map.fitBounds(bounds, { padding: [20, 20] });
   }
 
-  // A download is converted when first asked for, then kept for the page's life.
-  async function convertFor(entry, format, onProgress) {
-    if (!entry.urls[format]) {
-      const answer = await run({ kind: 'convert', file: entry.file, format,
-                                 name: format === 'plt' ? entry.names.plt : entry.path,
-                                 keepText: true, outline: false }, onProgress);
-      entry.urls[format] = { url: URL.createObjectURL(answer.text), blob: answer.text };
-    }
-    return entry.urls[format];
+  // A file's download in format, converted once for its owner: a download
+  // asked for again while it is made waits for the same conversion. Resolves
+  // to { url, blob }; a failure is forgotten, so that a later click tries again.
+  function downloadOf(entry, format) {
+    const owned = batch;
+    const { owner } = owned;
+    entry.downloads[format] ||= (async () => {
+      await lookAt(entry, owner);
+      if (entry.failure) throw new JobFailure(entry.failure.why, entry.failure.reason);
+      const progress = $('.progress', entry.row);
+      const answer = await run({ kind: 'convert', file: entry.file, format, simplify: owned.simplify,
+                                 name: format === 'plt' ? entry.names.plt : entry.path },
+                               owner, (fraction) => { progress.value = fraction; });
+      live(owner);
+      owned.held += answer.text.size;
+      entry.offers[format] = { url: URL.createObjectURL(answer.text), blob: answer.text };
+      offer($(`.download[data-format="${format}"]`, entry.row), entry.offers[format], entry.names[format]);
+      return entry.offers[format];
+    })().catch((error) => {
+      if (!(error instanceof Cancelled)) delete entry.downloads[format];
+      throw error;
+    });
+    return entry.downloads[format];
   }
 
-  // Makes link save the converted text (from convertFor) when clicked.
-  function offer(entry, link, { url }) {
+  // The batch's files in format as one document, converted once: every file
+  // read, in the order of the list (those that failed left out). Named after
+  // the batch: its first folder when all its files share one.
+  function mergedOf(format) {
+    const owned = batch;
+    const { owner } = owned;
+    owned.merged[format] ||= (async () => {
+      const files = [];
+      for (const entry of owned.files) {
+        await lookAt(entry, owner);
+        if (!entry.failure) files.push(entry);
+      }
+      if (files.length === 0) throw new JobFailure('read', text('noFileRead'));
+      const name = mergedName(owned, format);
+      const answer = await run({ kind: 'merge', format, name, simplify: owned.simplify,
+                                 files: files.map((entry) => ({ file: entry.file, path: entry.path })),
+                                 positions: files.map((entry) => entry.look.report.pointsWritten) }, owner);
+      live(owner);
+      owned.held += answer.text.size;
+      const made = { url: URL.createObjectURL(answer.text), blob: answer.text, name };
+      offer($(`[data-merged="${format}"]`), made, name);
+      return made;
+    })().catch((error) => {
+      if (!(error instanceof Cancelled)) delete owned.merged[format];
+      throw error;
+    });
+    return owned.merged[format];
+  }
+  function mergedName(owned, format) {
+    const tops = new Set(owned.files.map((entry) => (entry.path.includes('/') ? entry.path.split('/')[0] : '')));
+    const [top] = tops;
+    return `${tops.size === 1 && top ? top : 'tracks'}.${format}`;
+  }
+
+  // Makes link save the made download when clicked.
+  function offer(link, { url }, name) {
     link.href = url;
-    link.download = entry.names[link.dataset.format];
+    link.download = name;
     link.dataset.ready = 'yes';
   }
+  function unoffer(link) {
+    link.href = '#';
+    link.removeAttribute('download');
+    delete link.dataset.ready;
+  }
 
-  async function download(event, entry, link) {
+  // A click on a download not yet made: made now (make() resolves when it
+  // is offered), then saved. A failure shows on the row, or the batch's line.
+  async function clickDownload(event, link, make, entry = null) {
     if (link.dataset.ready) return;
     event.preventDefault();
     if (link.classList.contains('busy')) return;
-    const format = link.dataset.format;
-    const progress = $('.progress', entry.row);
+    const progress = entry ? $('.progress', entry.row) : $('#batch-working');
     link.classList.add('busy');
     progress.hidden = false;
     progress.value = 0;
     try {
-      offer(entry, link, await convertFor(entry, format, (fraction) => { progress.value = fraction; }));
+      await make();
       link.click();
     } catch (error) {
-      entry.failure = error.message;
-      describe(entry);
+      if (error instanceof Cancelled) return;
+      const failure = failureOf(error);
+      if (entry) {
+        entry.downloadFailure = failure;
+        describe(entry);
+      } else {
+        showBatchProblem(text(kFailureTexts[failure.why], { reason: failure.reason }));
+      }
     } finally {
       link.classList.remove('busy');
       progress.hidden = true;
     }
   }
 
-  // Every format of every file in one zip, each under its download's name
-  // (a name met again gets " (2)" before its extension, as a browser names a
-  // repeated download).
-  async function downloadAll() {
-    const button = $('#download-all');
-    if (button.disabled) return;
-    button.disabled = true;
-    try {
-      const entries = [];
-      const taken = new Set();
-      for (const entry of files) {
-        if (!entry.names) continue;
-        for (const format of kFormats) {
-          const { blob } = await convertFor(entry, format, () => {});
-          let name = entry.names[format];
-          for (let copy = 2; taken.has(name); ++copy) name = entry.names[format].replace(/(\.[^.]*)?$/, ` (${copy})$1`);
-          taken.add(name);
-          entries.push({ name, blob });
+  function showBatchProblem(message) {
+    $('#batch-problem').textContent = message;
+    $('#batch-problem').hidden = !message;
+  }
+
+  // The downloads made before they are asked for, in the order of the list,
+  // of the files no larger than kPreparedBytes, while the batch holds less
+  // than its budget; then the files as one, where the budget holds them too.
+  async function prepare(owned, owner) {
+    for (const entry of owned.files) {
+      if (entry.failure || entry.file.size > kPreparedBytes) continue;
+      for (const format of kFormats) {
+        if (owned.held >= kBatchBudget) return;
+        try {
+          await downloadOf(entry, format);
+        } catch (error) {
+          if (error instanceof Cancelled) throw error;
         }
       }
-      const answer = await run({ kind: 'zip', entries });
+    }
+    for (const format of kFormats) {
+      const made = owned.files.filter((entry) => entry.offers[format]);
+      if (made.length !== owned.files.length) return;
+      const size = made.reduce((sum, entry) => sum + entry.offers[format].blob.size, 0);
+      if (owned.held + size > kBatchBudget) return;
+      try {
+        await mergedOf(format);
+      } catch (error) {
+        if (error instanceof Cancelled) throw error;
+      }
+    }
+    live(owner);
+  }
+
+  // Every format of every file in one zip, each under its download's name
+  // (made valid on Windows by the worker). It waits for files still being read and makes
+  // what is missing; what fails is left out, and said.
+  async function downloadAll() {
+    const button = $('#download-all');
+    if (button.disabled || !batch) return;
+    const owned = batch;
+    button.disabled = true;
+    showBatchProblem('');
+    $('#batch-working').hidden = false;
+    try {
+      const made = [];
+      const failed = [];
+      for (const entry of owned.files) {
+        for (const format of kFormats) {
+          try {
+            const { blob } = await downloadOf(entry, format);
+            made.push({ name: entry.names[format], blob });
+          } catch (error) {
+            if (error instanceof Cancelled) throw error;
+            if (!entry.failure) {
+              entry.downloadFailure = failureOf(error);
+              describe(entry);
+            }
+            failed.push(entry.path);
+            break;
+          }
+          $('#batch-working').value = made.length / (owned.files.length * kFormats.length);
+        }
+      }
+      const answer = await run({ kind: 'zip', entries: made }, owned.owner);
+      live(owned.owner);
+      if (owned.zipUrl) URL.revokeObjectURL(owned.zipUrl);
+      const url = URL.createObjectURL(answer.zip);
+      owned.zipUrl = url;
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(answer.zip);
+      link.href = url;
       link.download = 'tracks.zip';
       document.body.append(link);
       link.click();
       link.remove();
+      setTimeout(() => {
+        if (owned.zipUrl === url) {
+          URL.revokeObjectURL(url);
+          owned.zipUrl = null;
+        }
+      }, kZipOfferedMs);
+      if (failed.length > 0) showBatchProblem(text('zipWithout', { files: failed.join(', ') }));
+    } catch (error) {
+      if (error instanceof Cancelled) return;
+      const failure = failureOf(error);
+      showBatchProblem(text(kFailureTexts[failure.why], { reason: failure.reason }));
     } finally {
-      button.disabled = false;
+      if (owned === batch) {
+        button.disabled = false;
+        $('#batch-working').hidden = true;
+      }
     }
   }
 
+  // Ends the batch: its jobs cancelled, its rows, tracks and downloads gone.
   function clear() {
-    for (const entry of files) {
-      if (entry.group) entry.group.remove();
-      for (const { url } of Object.values(entry.urls)) URL.revokeObjectURL(url);
-      entry.row.remove();
+    if (batch) {
+      cancel(batch.owner);
+      for (const entry of batch.files) {
+        resetEntry(entry);
+        entry.row.remove();
+      }
+      releaseMerged(batch);
+      if (batch.zipUrl) URL.revokeObjectURL(batch.zipUrl);
+      batch = null;
     }
-    files.length = 0;
+    showBatchProblem('');
+    $('#download-all').disabled = false;
+    $('#batch-working').hidden = true;
     $('#batch').hidden = true;
+  }
+
+  function releaseMerged(owned) {
+    for (const format of kFormats) {
+      const link = $(`[data-merged="${format}"]`);
+      if (link.dataset.ready) URL.revokeObjectURL(link.href);
+      unoffer(link);
+    }
+    owned.merged = {};
+  }
+
+  // A new Simplify value: every file looked at again and its downloads made
+  // anew, the old ones cancelled and released.
+  function simplifyAgain() {
+    if (!batch || batch.simplify === simplifyMetres()) return;
+    cancel(batch.owner);
+    batch.owner = new Owner();
+    batch.simplify = simplifyMetres();
+    batch.held = 0;
+    releaseMerged(batch);
+    showBatchProblem('');
+    for (const entry of batch.files) resetEntry(entry);
+    showBatch();
+    work(batch);
   }
 
   // What the user gives: files as they are, folders as every tracks.bin in
@@ -290,11 +574,11 @@
   const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
 
   $('#pick-files').addEventListener('change', (event) => {
-    addFiles([...event.target.files].map((file) => ({ file, path: file.name })));
+    newBatch([...event.target.files].map((file) => ({ file, path: file.name })));
     event.target.value = '';
   });
   $('#pick-folder').addEventListener('change', (event) => {
-    addFiles([...event.target.files]
+    newBatch([...event.target.files]
       .filter((file) => isTracksBin(file.name))
       .map((file) => ({ file, path: file.webkitRelativePath || file.name }))
       .sort(byPath));
@@ -346,11 +630,15 @@
         found.push({ file: plainFiles[i], path: plainFiles[i].name });
       }
     }
-    addFiles(found);
+    newBatch(found);
   });
 
   $('#download-all').addEventListener('click', downloadAll);
   $('#clear').addEventListener('click', clear);
+  $('input[name="simplify"]').addEventListener('change', simplifyAgain);
+  for (const link of document.querySelectorAll('[data-merged]')) {
+    link.addEventListener('click', (event) => batch && clickDownload(event, link, () => mergedOf(link.dataset.merged)));
+  }
 
   function translate(root = document) {
     for (const element of root.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
@@ -364,23 +652,26 @@
       button.setAttribute('aria-pressed', String(button.dataset.language === language));
     }
     translate();
-    for (const entry of files) describe(entry);
-    if (files.length > 0) showBatch();
+    if (batch) {
+      for (const entry of batch.files) describe(entry);
+      showBatch();
+    }
   }
   for (const button of document.querySelectorAll('[data-language]')) {
     button.addEventListener('click', () => setLanguage(button.dataset.language));
   }
   setLanguage(language);
 
-  // What the page's tests read of the map: each file's drawn track and the view.
+  // What the page's tests read of the map: each file's drawn track, the view,
+  // and whether anything is still at work.
   window.quorvanePage = {
-    tracks: () => files.map((entry) => ({
+    tracks: () => (batch ? batch.files : []).map((entry) => ({
       path: entry.path,
       drawn: entry.line ? entry.line.getLatLngs().map((point) => [point.lat, point.lng]) : [],
       bounds: entry.line ? entry.line.getBounds().toBBoxString() : null,
       shown: Boolean(entry.group && map.hasLayer(entry.group)),
     })),
     view: () => map.getBounds().toBBoxString(),
-    busy: () => jobs.size,
+    busy: () => posted.size + working,
   };
 })();

@@ -1,18 +1,31 @@
-// The page's worker: converts one file at a time with the core (QuorvaneCore,
-// the emscripten module before this script), reading the file in pieces so
-// that only a piece of it is in memory at once.
+// The page's worker: runs the core (QuorvaneCore, the emscripten module before
+// this script) on one job at a time, reading each file in pieces so that only
+// a piece of it is in memory at once. The core counts, measures and writes;
+// this script only moves bytes between the file, the core and Blobs.
 //
 // A job, posted by the page, is one of
-// - { id, kind: 'convert', file, name, format, keepText, outline, outputPathsOf }:
-//   name is the track's name (for PLT the description of its line 5); format
-//   "plt", "gpx", "kml" or "geojson"; keepText: whether the text is wanted (a
-//   Blob) or only the counts; outline: whether the points to draw are wanted;
-//   outputPathsOf: a path to give the output paths of (MakeOutputPath), if any.
-//   Answers { id, progress } now and then (0 to 1), then { id, done: true,
-//   converted, pointsWritten, pointsLeftOut, text, outline, outputPaths }.
+// - { id, kind: 'look', file, path, simplify }: the first look at a file, one
+//   pass that writes no text. Answers { id, report, outline, outputPaths }:
+//   the core's figures, the outline of the points a download holds (with
+//   simplify, in metres, those simplifying keeps; 0 keeps all) and the output
+//   paths MakeOutputPath gives path for each format.
+// - { id, kind: 'convert', file, format, name, simplify }: the file as one
+//   document of format ("plt", "gpx", "kml" or "geojson"), its track called
+//   name (for PLT the description of its line 5). Answers { id, report, text },
+//   text a Blob.
+// - { id, kind: 'merge', format, name, simplify, files: [{ file, path }],
+//   positions }: the files as one document of format called name, each
+//   track named after its path, written in the order the core gives for
+//   positions (each file's report.pointsWritten from a look with the same
+//   simplify). Answers { id, reports, text }, reports in the order of files.
 // - { id, kind: 'zip', entries: [{ name, blob }] }: answers { id, zip }, a
-//   Blob of a zip file that stores the entries uncompressed.
-// A job that fails answers { id, failed }, its reason.
+//   Blob of a zip file that stores the entries uncompressed, under their
+//   names made valid on Windows (windowsEntryNames).
+// - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
+//   at once and answer { id, cancelled: true }.
+// A job answers { id, progress } now and then (0 to 1). A job that fails
+// answers { id, failed, why }: its reason, and why it failed: "read" (the
+// file), "core" (the core stopped), or "download" (no Blob could be made).
 'use strict';
 
 // The text is gathered into parts of this size, each made a Blob: making a
@@ -22,16 +35,64 @@ const kBlobPartBytes = 16 * 1024 * 1024;
 const kSpareBuffers = 4;
 // The most bytes of the file handed to the core at once.
 const kPieceBytes = 1024 * 1024;
+const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
 
-const ready = QuorvaneCore();
-let jobs = Promise.resolve();
+// The core's figures of a file (quorvane_finish), in the order it writes them.
+const kReportFields = ['status', 'inputBytes', 'recordsRead', 'pointsDropped', 'pointsAbove90', 'pointsWritten',
+                       'pointsLeftOut', 'pltPoints', 'positions', 'pltPointsWritten', 'emptyFile', 'shortHeader',
+                       'bytesLeftOver'];
+const kStatuses = ['converted', 'noTracks'];
+
+class Failure extends Error {
+  constructor(why, reason) {
+    super(reason);
+    this.why = why;
+  }
+}
+class Cancelled extends Error {}
+
+let ready = QuorvaneCore();
+let queue = Promise.resolve();
+const cancelled = new Set();
 
 self.onmessage = (event) => {
   const job = event.data;
-  jobs = jobs.then(() => ready).then((core) => (job.kind === 'zip' ? zip(job) : convert(core, job))).then(
+  if (job.kind === 'cancel') {
+    for (const id of job.ids) cancelled.add(id);
+    return;
+  }
+  const kinds = { look, convert, merge, zip };
+  queue = queue.then(async () => {
+    if (cancelled.delete(job.id)) return { id: job.id, cancelled: true };
+    let core;
+    try {
+      core = await ready;
+    } catch (error) {
+      ready = QuorvaneCore();
+      throw new Failure('core', reasonOf(error));
+    }
+    return kinds[job.kind](core, job);
+  }).then(
     (answer) => self.postMessage(answer),
-    (error) => self.postMessage({ id: job.id, failed: String(error && error.message || error) }));
+    (error) => {
+      if (error instanceof Cancelled) {
+        self.postMessage({ id: job.id, cancelled: true });
+        return;
+      }
+      const failure = error instanceof Failure ? error : new Failure('core', reasonOf(error));
+      // A core that stopped (a WebAssembly trap, an abort) cannot go on: the
+      // next job gets a fresh one.
+      if (failure.why === 'core') ready = QuorvaneCore();
+      self.postMessage({ id: job.id, failed: failure.message, why: failure.why });
+    }).finally(() => cancelled.delete(job.id));
 };
+
+const reasonOf = (error) => String(error && error.message || error);
+
+// Ends the job of id, when the page has cancelled it.
+function checkCancelled(id) {
+  if (cancelled.has(id)) throw new Cancelled();
+}
 
 // Copies a JavaScript string into the core's memory as UTF-8; free() it.
 function allocateText(core, text) {
@@ -41,23 +102,36 @@ function allocateText(core, text) {
   return at;
 }
 
+function formatCode(core, name) {
+  const at = allocateText(core, name);
+  const code = core._quorvane_format(at);
+  core._free(at);
+  if (code < 0) throw new Failure('core', `no format ${name}`);
+  return code;
+}
+
 // Making a Blob of a part costs the browser about as much as converting it,
 // so Blobs are made on a thread of their own while the core goes on: each
-// part goes there as a buffer given away, and comes back with its Blob, to be
-// filled again (fresh memory costs more to write than memory written before).
+// part goes there as a buffer given away, with its number, and comes back
+// with its Blob, to be filled again (fresh memory costs more to write than
+// memory written before).
 const blobMaker = new Worker(URL.createObjectURL(new Blob([`
-  onmessage = ({ data: { buffer, size } }) => {
+  onmessage = ({ data: { part, buffer, size } }) => {
     const blob = new Blob([new Uint8Array(buffer, 0, size)]);
-    postMessage({ buffer, blob }, [buffer]);
+    postMessage({ part, buffer, blob }, [buffer]);
   };`], { type: 'text/javascript' })));
 const spareBuffers = [];
-const blobsAwaited = [];  // { made, failed } of each part, in the order sent
-blobMaker.onmessage = ({ data: { buffer, blob } }) => {
+const blobsAwaited = new Map();  // part number: { made, failed }
+let lastPart = 0;
+blobMaker.onmessage = ({ data: { part, buffer, blob } }) => {
   if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
-  blobsAwaited.shift().made(blob);
+  const awaited = blobsAwaited.get(part);
+  blobsAwaited.delete(part);
+  if (awaited) awaited.made(blob);
 };
 blobMaker.onerror = (event) => {
-  for (const { failed } of blobsAwaited.splice(0)) failed(new Error(event.message || 'no Blob could be made'));
+  for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
+  blobsAwaited.clear();
 };
 
 // The text of a conversion, copied out of the core's memory piece by piece
@@ -82,89 +156,140 @@ class TextParts {
 
   send() {
     if (this.filled > 0) {
-      this.parts.push(new Promise((made, failed) => blobsAwaited.push({ made, failed })));
-      blobMaker.postMessage({ buffer: this.buffer.buffer, size: this.filled }, [this.buffer.buffer]);
+      const part = ++lastPart;
+      this.parts.push(new Promise((made, failed) => blobsAwaited.set(part, { made, failed })));
+      blobMaker.postMessage({ part, buffer: this.buffer.buffer, size: this.filled }, [this.buffer.buffer]);
       this.buffer = null;
       this.filled = 0;
     }
   }
 
-  async blob(type) {
+  // Saved, never shown: a type the browser shows would let it open the text
+  // in place of saving it.
+  async blob() {
     this.send();
-    return new Blob(await Promise.all(this.parts), { type });
+    try {
+      return new Blob(await Promise.all(this.parts), { type: 'application/octet-stream' });
+    } catch (error) {
+      throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
+    }
   }
 }
 
-async function convert(core, job) {
-  const format = allocateText(core, job.format);
-  const formatCode = core._quorvane_format(format);
-  core._free(format);
-  if (formatCode < 0) throw new Error(`no format ${job.format}`);
-
-  const text = job.keepText ? new TextParts() : null;
-  core.onText = text ? (at, size) => text.add(core.HEAPU8.subarray(at, at + size)) : () => {};
-
-  const name = allocateText(core, job.name);
-  core._quorvane_start(formatCode, name, job.outline ? 1 : 0);
-  core._free(name);
-
-  const file = job.file;
+// Feeds file to the core (quorvane_feed), telling the page how far it came
+// as part of progress (from done to done + share of 1).
+async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
   const piece = core._malloc(kPieceBytes);
   try {
     let read = 0;
     let lastProgress = 0;
     await readInPieces(file, (bytes) => {
+      checkCancelled(job.id);
       core.HEAPU8.set(bytes, piece);
       read += bytes.length;
       if (!core._quorvane_feed(piece, bytes.length)) return false;
       const now = Date.now();
       if (now - lastProgress > 100) {
-        self.postMessage({ id: job.id, progress: read / file.size });
+        self.postMessage({ id: job.id, progress: progress.done + progress.share * read / file.size });
         lastProgress = now;
       }
       return true;
-    }, kPieceBytes);
+    }, kPieceBytes).catch((error) => {
+      if (error instanceof Cancelled || error instanceof WebAssembly.RuntimeError || /abort/i.test(reasonOf(error))) throw error;
+      throw new Failure('read', reasonOf(error));
+    });
   } finally {
     core._free(piece);
   }
-  const converted = core._quorvane_finish() === 1;
-  core.onText = null;
-
-  const answer = {
-    id: job.id,
-    done: true,
-    converted,
-    pointsWritten: core._quorvane_points_written(),
-    pointsLeftOut: core._quorvane_points_left_out(),
-    // Saved, never shown: a type the browser shows would let it open the text
-    // in place of saving it.
-    text: text ? await text.blob('application/octet-stream') : null,
-    outline: null,
-  };
-  if (job.outline) {
-    const count = core._quorvane_outline_drawn_count();
-    const at = core._quorvane_outline_drawn() / 8;
-    answer.outline = {
-      positions: core._quorvane_outline_positions(),
-      lengthKm: core._quorvane_outline_length_km(),
-      bounds: [0, 1, 2, 3].map((side) => core._quorvane_outline_bound(side)),
-      drawn: core.HEAPF64.slice(at, at + 2 * count),
-      boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
-    };
-  }
-  if (job.outputPathsOf !== undefined) {
-    answer.outputPaths = {};
-    const path = allocateText(core, job.outputPathsOf);
-    for (const extension of ['plt', 'gpx', 'kml', 'geojson']) {
-      const at = allocateText(core, extension);
-      answer.outputPaths[extension] = core.UTF8ToString(core._quorvane_output_path(path, at));
-      core._free(at);
-    }
-    core._free(path);
-  }
-  return answer;
+  checkCancelled(job.id);
 }
 
-async function zip(job) {
-  return { id: job.id, zip: await makeZip(job.entries) };
+// The core's figures of the file just finished.
+function finish(core) {
+  const at = core._quorvane_finish() / 8;
+  const figures = core.HEAPF64.subarray(at, at + kReportFields.length);
+  const report = {};
+  kReportFields.forEach((field, i) => { report[field] = figures[i]; });
+  report.status = kStatuses[report.status];
+  for (const flag of ['emptyFile', 'shortHeader']) report[flag] = report[flag] === 1;
+  return report;
+}
+
+// Collects the text the core hands over into a TextParts.
+function gatherText(core) {
+  const text = new TextParts();
+  core.onText = (at, size) => text.add(core.HEAPU8.subarray(at, at + size));
+  return text;
+}
+
+async function look(core, job) {
+  core.onText = () => {};
+  core._quorvane_look(job.simplify, job.file.size);
+  await feedFile(core, job, job.file);
+  const report = finish(core);
+  const count = core._quorvane_outline_drawn_count();
+  const at = core._quorvane_outline_drawn() / 8;
+  const outline = {
+    positions: core._quorvane_outline_positions(),
+    lengthKm: core._quorvane_outline_length_km(),
+    drawn: core.HEAPF64.slice(at, at + 2 * count),
+    boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
+  };
+  const outputPaths = {};
+  const path = allocateText(core, job.path);
+  for (const extension of kFormats) {
+    const extensionAt = allocateText(core, extension);
+    outputPaths[extension] = core.UTF8ToString(core._quorvane_output_path(path, extensionAt));
+    core._free(extensionAt);
+  }
+  core._free(path);
+  return { id: job.id, report, outline, outputPaths };
+}
+
+async function convert(core, job) {
+  const format = formatCode(core, job.format);
+  const text = gatherText(core);
+  const name = allocateText(core, job.name);
+  core._quorvane_convert(format, name, job.simplify, job.file.size);
+  core._free(name);
+  await feedFile(core, job, job.file);
+  const report = finish(core);
+  core.onText = null;
+  return { id: job.id, report, text: await text.blob() };
+}
+
+async function merge(core, job) {
+  const format = formatCode(core, job.format);
+  const count = job.files.length;
+  const positions = core._malloc(8 * Math.max(count, 1));
+  core.HEAPF64.set(job.positions, positions / 8);
+  const orderAt = core._quorvane_merge_order(format, positions, count) / 4;
+  const order = [...core.HEAPU32.subarray(orderAt, orderAt + count)];
+  core._free(positions);
+
+  const text = gatherText(core);
+  const name = allocateText(core, job.name);
+  core._quorvane_document(format, name);
+  core._free(name);
+  const reports = new Array(count);
+  for (const [step, index] of order.entries()) {
+    const { file, path } = job.files[index];
+    const trackName = allocateText(core, path);
+    core._quorvane_track(trackName, job.simplify, file.size);
+    core._free(trackName);
+    await feedFile(core, job, file, { done: step / count, share: 1 / count });
+    reports[index] = finish(core);
+  }
+  core._quorvane_document_finish();
+  core.onText = null;
+  return { id: job.id, reports, text: await text.blob() };
+}
+
+async function zip(core, job) {
+  try {
+    const names = windowsEntryNames(job.entries.map((entry) => entry.name));
+    return { id: job.id, zip: await makeZip(job.entries.map((entry, i) => ({ name: names[i], blob: entry.blob }))) };
+  } catch (error) {
+    throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
+  }
 }

@@ -1,6 +1,7 @@
 // The page's zip files (src/blob_io.js) under node, read back by unzip: as
 // the page makes them, and with every zip64 field a zip of more than 4 GiB or
-// 65,534 entries needs, which the limit argument asks for at any size.
+// 65,534 entries needs, which the limit argument asks for at any size; and
+// the names of their entries, which Windows must be able to extract.
 //
 //   node --test zip_test.mjs
 import assert from 'node:assert/strict';
@@ -13,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { runInThisContext } from 'node:vm';
 
 const source = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'blob_io.js');
-const { makeZip } = runInThisContext(`${readFileSync(source, 'utf8')}\n({ makeZip })`);
+const { makeZip, windowsEntryNames } = runInThisContext(`${readFileSync(source, 'utf8')}\n({ makeZip, windowsEntryNames })`);
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
 after(() => rmSync(work, { recursive: true }));
@@ -57,3 +58,27 @@ for (const [what, limit, zip64] of [
     }
   });
 }
+
+// Names as folders and files give them, each with the name Windows can hold.
+const kWindowsNames = [
+  ['logs_day1_tracks_bin.plt', 'logs_day1_tracks_bin.plt'],        // valid already
+  ['a:b_tracks_bin.plt', 'a_b_tracks_bin.plt'],                      // a drive's colon
+  ['q?"<>|*_tracks_bin.gpx', 'q_______tracks_bin.gpx'],               // wildcards, quotes, a pipe
+  ['back\\slash.kml', 'back_slash.kml'],                             // a folder separator of Windows
+  ['tab\there\u0001.geojson', 'tab_here_.geojson'],                  // control characters
+  ['ends in a dot.', 'ends in a dot_'],                               // Windows drops a last dot
+  ['ends in a space ', 'ends in a space_'],                           // and a last space
+  ['CON.plt', 'CON_.plt'],                                            // a device's name
+  ['Поход_tracks_bin.plt', 'Поход_tracks_bin.plt'],                  // letters of any script stay
+  ['A_B_tracks_bin.plt', 'A_B_tracks_bin (2).plt'],                  // as a:b above, letter case aside
+  ['a_b_tracks_bin.PLT', 'a_b_tracks_bin (3).PLT'],
+];
+
+test('zip entry names are valid on Windows and unique, letter case aside', () => {
+  const names = windowsEntryNames(kWindowsNames.map(([given]) => given));
+  assert.deepEqual(names, kWindowsNames.map(([, valid]) => valid));
+  for (const name of names) {
+    assert.doesNotMatch(name, /[\u0000-\u001f\\/:*?"<>|]|[. ]$/, name);
+  }
+  assert.equal(new Set(names.map((name) => name.toLowerCase())).size, names.length);
+});
