@@ -1,4 +1,4 @@
-#include "web/track_outline.h"
+#include "conversion/track_outline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,10 @@ namespace {
 constexpr double kEarthRadiusKm = 6371.0088;
 
 double Radians(double degrees) { return degrees * (3.14159265358979323846 / 180.0); }
+
+TrackPoint Decode(const PointCodes& point) {
+    return TrackPoint{DecodeCoordinate(point.latitude), DecodeCoordinate(point.longitude)};
+}
 
 // Haversine distance between two points, in km.
 double GreatCircleKm(const TrackPoint& a, const TrackPoint& b) {
@@ -23,71 +27,50 @@ double GreatCircleKm(const TrackPoint& a, const TrackPoint& b) {
 
 TrackOutline::TrackOutline(std::size_t maxDrawn) : m_maxDrawn(std::max<std::size_t>(maxDrawn, 2)) {}
 
-void TrackOutline::Feed(const unsigned char* bytes, std::size_t size) {
-    // The header record is skipped; the points follow it record by record.
-    while (size > 0 && m_offset < kTrackRecordSize) {
-        ++bytes;
-        --size;
-        ++m_offset;
-    }
-    m_offset += size;
-    if (m_partialSize > 0) {
-        const std::size_t take = std::min(size, kTrackRecordSize - m_partialSize);
-        std::copy(bytes, bytes + take, m_partial + m_partialSize);
-        m_partialSize += take;
-        bytes += take;
-        size -= take;
-        if (m_partialSize < kTrackRecordSize) return;
-        AddRecord(m_partial);
-        m_partialSize = 0;
-    }
-    for (; size >= kTrackRecordSize; bytes += kTrackRecordSize, size -= kTrackRecordSize) AddRecord(bytes);
-    std::copy(bytes, bytes + size, m_partial);
-    m_partialSize = size;
-}
-
-void TrackOutline::AddRecord(const unsigned char* record) {
-    const PointCodes codes = ReadPointCodes(record);
-    if (!PassesPointFilter(codes) || codes.latitude >= kFirstValueAbove90) return;
-    const TrackPoint point = DecodeTrackRecord(ReadTrackRecord(record));
+void TrackOutline::Measure(const PointCodes& codes) {
+    const TrackPoint point = Decode(codes);
     if (m_positions == 0) {
         m_south = m_north = point.latitude;
         m_west = m_east = point.longitude;
     } else {
-        m_lengthKm += GreatCircleKm(m_last, point);
+        m_lengthKm += GreatCircleKm(m_lastMeasured, point);
         m_south = std::min(m_south, point.latitude);
         m_north = std::max(m_north, point.latitude);
         m_west = std::min(m_west, point.longitude);
         m_east = std::max(m_east, point.longitude);
     }
-    m_lastDrawn = m_positions % m_stride == 0;
-    if (m_lastDrawn) {
-        if (m_drawn.size() == 4 * m_maxDrawn) {
-            // Every other point drawn so far goes, and from now on every
-            // other point of those that would have been drawn.
-            for (std::size_t from = 4, to = 2; from < m_drawn.size(); from += 4, to += 2) {
-                m_drawn[to] = m_drawn[from];
-                m_drawn[to + 1] = m_drawn[from + 1];
-            }
-            m_drawn.resize(2 * m_maxDrawn);
-            m_stride *= 2;
-            m_lastDrawn = m_positions % m_stride == 0;
-        }
-        if (m_lastDrawn) {
-            m_drawn.push_back(point.latitude);
-            m_drawn.push_back(point.longitude);
-        }
-    }
-    m_last = point;
+    m_lastMeasured = point;
     ++m_positions;
 }
 
+void TrackOutline::Draw(const PointCodes& codes) {
+    const TrackPoint point = Decode(codes);
+    m_lastDrawn = m_offered % m_stride == 0;
+    if (m_lastDrawn && m_drawn.size() == 4 * m_maxDrawn) {
+        // Every other point drawn so far goes, and from now on every other
+        // point of those that would have been drawn.
+        for (std::size_t from = 4, to = 2; from < m_drawn.size(); from += 4, to += 2) {
+            m_drawn[to] = m_drawn[from];
+            m_drawn[to + 1] = m_drawn[from + 1];
+        }
+        m_drawn.resize(2 * m_maxDrawn);
+        m_stride *= 2;
+        m_lastDrawn = m_offered % m_stride == 0;
+    }
+    if (m_lastDrawn) {
+        m_drawn.push_back(point.latitude);
+        m_drawn.push_back(point.longitude);
+    }
+    m_lastOffered = point;
+    ++m_offered;
+}
+
 void TrackOutline::Finish() {
-    if (m_positions == 0 || m_lastDrawn) return;
+    if (m_offered == 0 || m_lastDrawn) return;
     // When the drawn points are as many as they may be, the last point takes
     // the place of the one before it.
     if (m_drawn.size() == 4 * m_maxDrawn) m_drawn.resize(m_drawn.size() - 2);
-    m_drawn.push_back(m_last.latitude);
-    m_drawn.push_back(m_last.longitude);
+    m_drawn.push_back(m_lastOffered.latitude);
+    m_drawn.push_back(m_lastOffered.longitude);
     m_lastDrawn = true;
 }

@@ -169,6 +169,7 @@ private:
     void DecideTracks();
     void TakeRecords(const unsigned char* bytes, std::size_t records);
     void FormatRecords(const unsigned char* bytes, std::size_t records);
+    void WriteKept();
 
     std::unique_ptr<TrackDocument> m_ownDocument;
     TrackDocument* m_document = nullptr;  // null when no text is written

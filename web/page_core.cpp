@@ -9,7 +9,7 @@
 #include "conversion/convert.h"
 #include "conversion/fixed6.h"
 #include "conversion/track_stream.h"
-#include "web/track_outline.h"
+#include "conversion/track_outline.h"
 
 namespace {
 
@@ -50,15 +50,16 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_output_path(const char* path, const ch
 // track called name (UTF-8). With outline set, the points to draw are
 // gathered too.
 EMSCRIPTEN_KEEPALIVE void quorvane_start(int format, const char* name, int outline) {
+    g_conversion.outline = outline ? std::make_unique<TrackOutline>(kMaxDrawn) : nullptr;
+    TrackOptions options;
+    options.outline = g_conversion.outline.get();
     g_conversion.stream = std::make_unique<TrackStream>(
         static_cast<TrackFormat>(format), CString(name),
-        [](const char* text, std::size_t size) { HandTextToWorker(text, size); });
-    g_conversion.outline = outline ? std::make_unique<TrackOutline>(kMaxDrawn) : nullptr;
+        [](const char* text, std::size_t size) { HandTextToWorker(text, size); }, options);
 }
 
 // The file's next bytes. Returns 0 once the rest cannot change the text.
 EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t size) {
-    if (g_conversion.outline) g_conversion.outline->Feed(bytes, size);
     return g_conversion.stream->Feed(bytes, size) ? 1 : 0;
 }
 
@@ -66,7 +67,6 @@ EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t s
 EMSCRIPTEN_KEEPALIVE int quorvane_finish() {
     g_conversion.report = g_conversion.stream->Finish();
     g_conversion.stream.reset();
-    if (g_conversion.outline) g_conversion.outline->Finish();
     return g_conversion.report.status == ConversionStatus::converted ? 1 : 0;
 }
 
