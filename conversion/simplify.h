@@ -38,11 +38,12 @@ public:
     // Decides which points are kept.
     void Finish();
 
-    // After Finish: calls kept(point) for each point kept, in order.
+    // After Finish: calls kept(index, point) for each point kept, in order,
+    // index counting the points added from 0.
     template <class Kept>
     void ForEachKept(Kept kept) const {
         for (std::uint64_t i = 0; i < m_count; ++i) {
-            if (IsKept(i)) kept(CodesAt(i));
+            if (IsKept(i)) kept(i, CodesAt(i));
         }
     }
 

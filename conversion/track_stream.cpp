@@ -200,7 +200,7 @@ void TrackStream::FormatRecords(const unsigned char* bytes, std::size_t records)
 void TrackStream::WriteKept() {
     std::unique_ptr<unsigned char[]> block(new unsigned char[kRecordsPerBlock * kTrackRecordSize]);
     std::size_t filled = 0;
-    m_simplifier->ForEachKept([&](const PointCodes& point) {
+    m_simplifier->ForEachKept([&](std::uint64_t, const PointCodes& point) {
         if (m_outline && point.latitude < kFirstValueAbove90) m_outline->Draw(point);
         if (!m_document) return;
         PutWord(block.get() + filled * kTrackRecordSize, point.longitude);
