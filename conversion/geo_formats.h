@@ -4,7 +4,8 @@
 // (track_writer.cpp) puts together:
 //
 //   kDocumentStart
-//   when the file holds tracks, by its number of points:
+//   for each file that holds tracks, kFeatureSeparator before all but the
+//   first, then by its number of points:
 //     two or more: kFeatureStart, the track's name (AppendName), kNameEnd,
 //                  kLineStart, FirstPosition, NextPosition..., kLineEnd, kFeatureEnd
 //     one:         AppendSinglePoint
@@ -62,6 +63,7 @@ struct Gpx {
     static constexpr char kDocumentStart[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<gpx version=\"1.1\" creator=\"Quorvane tracks2plt\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    static constexpr char kFeatureSeparator[] = "";
     static constexpr char kFeatureStart[] = "<trk>\n<name>";
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<trkseg>\n";
@@ -111,6 +113,7 @@ struct Kml {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
         "<Document>\n";
+    static constexpr char kFeatureSeparator[] = "";
     static constexpr char kFeatureStart[] = "<Placemark>\n<name>";
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<LineString>\n<coordinates>\n";
@@ -138,6 +141,7 @@ struct Kml {
 
 struct GeoJson {
     static constexpr char kDocumentStart[] = "{\"type\":\"FeatureCollection\",\"features\":[";
+    static constexpr char kFeatureSeparator[] = ",";
     static constexpr char kFeatureStart[] = "\n{\"type\":\"Feature\",\"properties\":{\"name\":";
     static constexpr char kNameEnd[] = "},\"geometry\":";
     static constexpr char kLineStart[] = "{\"type\":\"LineString\",\"coordinates\":[";

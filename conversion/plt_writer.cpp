@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "conversion/fixed6.h"
+#include "framework/mbcs.h"
 
 namespace {
 
@@ -19,29 +20,34 @@ constexpr char kHeaderEnd[] =
     ",0,0,2,8421376\r\n"
     "999\r\n";
 
-// After the coordinates: code 0 (ordinary point, no track break), altitude as
-// two spaces, date 0.0000000, date text " ", time text empty.
+// After the coordinates: the code (0, an ordinary point; 1, a break in the
+// track line), altitude as two spaces, date 0.0000000, date text " ", time
+// text empty.
 constexpr char kPointTail[] = ",0,  ,0.0000000, ,\r\n";
+constexpr std::size_t kCodeAt = 1;
 
-char* PutPointTail(char* out) {
+char* PutPointTail(char* out, PltPointCode code = PltPointCode::ordinary) {
     std::memcpy(out, kPointTail, sizeof kPointTail - 1);
+    if (code == PltPointCode::breakInTrack) out[kCodeAt] = '1';
     return out + sizeof kPointTail - 1;
 }
 
 }  // namespace
 
 void WritePltHeader(std::string& text, const CString& description) {
-    CString field = description;
-    field.Replace(',', ';');
+    std::string field = framework::AnsiToWindowsAnsi(description);
+    for (char& c : field) {
+        if (c == ',') c = ';';
+    }
     text += kHeaderStart;
-    text.append(field.GetString(), static_cast<std::size_t>(field.GetLength()));
+    text += field;
     text += kHeaderEnd;
 }
 
-char* FormatPltPoint(const PointCodes& point, char* out) {
+char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code) {
     out = FormatCoordinate(point.latitude, out);
     *out++ = ',';
-    return PutPointTail(FormatCoordinate(point.longitude, out));
+    return PutPointTail(FormatCoordinate(point.longitude, out), code);
 }
 
 CString FormatPltPoint(const TrackPoint& point) {

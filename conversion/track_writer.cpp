@@ -39,17 +39,39 @@ char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* o
 
 class PltTrackWriter final : public TrackWriter {
 public:
-    void WriteStart(std::string& text, const CString& name) override { WritePltHeader(text, name); }
-    void WriteTrackStart(std::string&) override {}
+    void WriteDocumentStart(std::string& text, const CString& name) override { WritePltHeader(text, name); }
+
+    void WriteTrackStart(std::string&, const CString&) override {
+        m_breakNext = m_tracks++ > 0;
+        m_pointsWritten = 0;
+    }
 
     std::size_t TextCapacity(std::size_t count) const override { return count * kMaxPltPointLine; }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
+        if (m_breakNext) {
+            const std::uint64_t before = m_pointsWritten;
+            std::size_t taken = 0;
+            for (; taken < count && m_pointsWritten == before; ++taken) {
+                text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, m_pointsWritten,
+                                           [](const PointCodes& point, char* out) {
+                                               return FormatPltPoint(point, out, PltPointCode::breakInTrack);
+                                           });
+            }
+            m_breakNext = m_pointsWritten == before;
+            bytes += taken * kTrackRecordSize;
+            count -= taken;
+        }
         return FormatPassingPoints(bytes, count, text, m_pointsWritten,
                                    [](const PointCodes& point, char* out) { return FormatPltPoint(point, out); });
     }
 
-    void WriteEnd(std::string&) override {}
+    void WriteTrackEnd(std::string&) override {}
+    void WriteDocumentEnd(std::string&) override {}
+
+private:
+    int m_tracks = 0;
+    bool m_breakNext = false;  // the next point line starts a track after another
 };
 
 // GPX, KML or GeoJSON as Format (geo_formats.h) lays it out. The kind of
@@ -59,16 +81,16 @@ public:
 template <class Format>
 class GeoTrackWriter final : public TrackWriter {
 public:
-    void WriteStart(std::string& text, const CString& name) override {
-        m_name = name;
-        text += Format::kDocumentStart;
-    }
+    void WriteDocumentStart(std::string& text, const CString&) override { text += Format::kDocumentStart; }
 
-    void WriteTrackStart(std::string&) override {
+    void WriteTrackStart(std::string& text, const CString& name) override {
+        if (m_tracks++ > 0) text += Format::kFeatureSeparator;
         m_escapedName.clear();
-        Format::AppendName(m_escapedName, framework::AnsiToUtf8(m_name));
+        Format::AppendName(m_escapedName, framework::AnsiToUtf8(name));
         m_lineStart = std::string(Format::kFeatureStart) + m_escapedName + Format::kNameEnd + Format::kLineStart;
-        m_trackStarted = true;
+        m_points = 0;
+        m_pointsWritten = 0;
+        m_pointsLeftOut = 0;
     }
 
     // Room for the line's start with the first point, and for what
@@ -97,20 +119,18 @@ public:
         return text;
     }
 
-    void WriteEnd(std::string& text) override {
-        if (m_trackStarted) {
-            if (m_points == 0) {
-                text += Format::kFeatureStart + m_escapedName + Format::kNameEnd + Format::kNoGeometry +
-                        Format::kFeatureEnd;
-            } else if (m_points == 1) {
-                Format::AppendSinglePoint(text, m_escapedName, m_first);
-            } else {
-                text += Format::kLineEnd;
-                text += Format::kFeatureEnd;
-            }
+    void WriteTrackEnd(std::string& text) override {
+        if (m_points == 0) {
+            text += Format::kFeatureStart + m_escapedName + Format::kNameEnd + Format::kNoGeometry + Format::kFeatureEnd;
+        } else if (m_points == 1) {
+            Format::AppendSinglePoint(text, m_escapedName, m_first);
+        } else {
+            text += Format::kLineEnd;
+            text += Format::kFeatureEnd;
         }
-        text += Format::kDocumentEnd;
     }
+
+    void WriteDocumentEnd(std::string& text) override { text += Format::kDocumentEnd; }
 
 private:
     static constexpr int kTwoOrMore = 2;
@@ -135,10 +155,9 @@ private:
         return Format::NextPosition(point, out);
     }
 
-    CString m_name;
-    std::string m_escapedName;  // the name as the format writes it
+    int m_tracks = 0;             // the tracks started so far
+    std::string m_escapedName;  // the name of the track as the format writes it
     std::string m_lineStart;    // the track up to its line's first position
-    bool m_trackStarted = false;
     int m_points = 0;  // the points taken so far: 0, 1 (waiting in m_first) or kTwoOrMore
     PointCodes m_first{};
 };

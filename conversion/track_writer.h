@@ -28,20 +28,23 @@ const char* TrackFormatName(TrackFormat format);
 // The format called name (as TrackFormatName gives it); false for any other name.
 bool ParseTrackFormat(const char* name, TrackFormat& format);
 
-// Makes the text of one document of its format, in this order: WriteStart;
-// WriteTrackStart when the header record says the file holds tracks;
-// FormatRecords for each block of point records; WriteEnd. The Write calls
-// append their text to text; TrackStream (track_stream.h) puts it all together.
+// Makes the text of one document of its format, in this order:
+// WriteDocumentStart; then for each file whose header record says it holds
+// tracks WriteTrackStart, FormatRecords for each block of its point records
+// and WriteTrackEnd; then WriteDocumentEnd. The Write calls append their text
+// to text; TrackStream and TrackDocument (track_stream.h) put it all together.
 class TrackWriter {
 public:
     virtual ~TrackWriter() = default;
 
-    // The start of the document. name is the track's name (for PLT its
-    // description), in the ANSI code page.
-    virtual void WriteStart(std::string& text, const CString& name) = 0;
+    // The start of the document. name is the PLT's track description, in the
+    // ANSI code page; the other formats name their tracks one by one.
+    virtual void WriteDocumentStart(std::string& text, const CString& name) = 0;
 
-    // The start of the one track the document holds.
-    virtual void WriteTrackStart(std::string& text) = 0;
+    // The start of a track called name (GPX, KML, GeoJSON), in the ANSI code
+    // page. PLT marks the first point line of each track after the first as a
+    // break in the track line.
+    virtual void WriteTrackStart(std::string& text, const CString& name) = 0;
 
     // The most text FormatRecords writes for count records.
     virtual std::size_t TextCapacity(std::size_t count) const = 0;
@@ -50,15 +53,19 @@ public:
     // stores them, into text (TextCapacity(count) bytes); returns the end.
     virtual char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) = 0;
 
-    // The end of the track, when it was started, and of the document.
-    virtual void WriteEnd(std::string& text) = 0;
+    // The end of the track started last.
+    virtual void WriteTrackEnd(std::string& text) = 0;
 
-    // The points the document holds so far, one that waits for the geometry
-    // to be decided (written by WriteEnd at the latest) included.
+    // The end of the document.
+    virtual void WriteDocumentEnd(std::string& text) = 0;
+
+    // The points the track started last holds so far, one that waits for
+    // the geometry to be decided (written by WriteTrackEnd) included.
     std::uint64_t PointsWritten() const { return m_pointsWritten; }
 
-    // The points that passed the point filter but are no valid position of the
-    // format (a latitude above 90 degrees) and were left out. Always 0 for PLT.
+    // The points of the track started last that passed the point filter but
+    // are no valid position of the format (a latitude above 90 degrees) and
+    // were left out. Always 0 for PLT.
     std::uint64_t PointsLeftOut() const { return m_pointsLeftOut; }
 
 protected:

@@ -13,4 +13,10 @@ bool IsLeadByte(unsigned char byte);
 // and text comes back as it is, bytes that are no UTF-8 included.
 std::string AnsiToUtf8(const char* text);
 
+// text, in the ANSI code page, in Windows' ANSI code page, as the PLT's readers
+// read it: unchanged on Windows; on POSIX, where the ANSI code page is UTF-8,
+// in Windows-1251, each character it lacks (and each byte that is no UTF-8)
+// becoming "?".
+std::string AnsiToWindowsAnsi(const char* text);
+
 }  // namespace framework

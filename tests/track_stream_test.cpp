@@ -1,6 +1,7 @@
 // The in-memory conversion: the same bytes as the file conversion, whatever
 // the pieces the input comes in, handed over in bounded pieces.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,164 @@ TEST(TrackStream, NoTracksAsksForNothingMore) {
     EXPECT_EQ(report.pointsWritten, 0u);
     EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
                     "<Document>\n</Document>\n</kml>\n");
+}
+
+// The figures a front end shows come from the report alone, counted as the
+// records go by, whatever the format and whether text is written.
+struct FiguresCase {
+    const char* what;
+    Bytes input;
+    std::uint64_t declaredSize;  // SetInputSize, 0 for none
+    ConversionStatus status;
+    std::uint64_t records, dropped, above90, pltPoints, positions, leftOver;
+    bool empty, shortHeader;
+};
+
+const FiguresCase kFiguresCases[] = {
+    {"empty file", {}, 0, ConversionStatus::noTracks, 0, 0, 0, 0, 0, 0, true, true},
+    {"shorter than a header", {0x01, 0x00, 0x00}, 0, ConversionStatus::converted, 0, 0, 0, 0, 0, 0, false, true},
+    {"header alone", {0x01, 0, 0, 0, 0, 0, 0, 0}, 0, ConversionStatus::converted, 0, 0, 0, 0, 0, 0, false, false},
+    {"points of every kind and a tail",
+     {
+         0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+         0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // 37.618423, 55.751244
+         0x00, 0x00, 0x00, 0x80, 0x49, 0x34, 0xA5, 0x27,  // longitude zero (bit 31 alone): dropped
+         0x94, 0x39, 0xC0, 0x1A, 0x00, 0x00, 0x00, 0x40,  // latitude 90.00000002: above 90
+         0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA6, 0x27,  // 37.618423, 55.75...
+         0x11, 0x22, 0x33,                                // three bytes left over
+     },
+     0, ConversionStatus::converted, 4, 1, 1, 3, 2, 3, false, false},
+    {"no tracks, not read past its header, its length told",
+     {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},  // header word 0 zero: no tracks
+     8 + 8 * 5 + 6, ConversionStatus::noTracks, 0, 0, 0, 0, 0, 6, false, false},
+};
+
+TEST(TrackStream, ReportsEveryFigureInEveryMode) {
+    for (const FiguresCase& c : kFiguresCases) {
+        for (int mode = 0; mode < 3; ++mode) {  // PLT text, GeoJSON text, no text
+            std::string text;
+            const TextSink sink = [&text](const char* bytes, std::size_t size) { text.append(bytes, size); };
+            std::unique_ptr<TrackStream> stream =
+                mode == 2 ? std::make_unique<TrackStream>(TrackOptions{})
+                          : std::make_unique<TrackStream>(mode == 0 ? TrackFormat::plt : TrackFormat::geojson,
+                                                          "tracks.bin", sink);
+            if (c.declaredSize) stream->SetInputSize(c.declaredSize);
+            // In pieces of 5 bytes, so that records and the header are split.
+            for (std::size_t at = 0; at < c.input.size(); at += 5) {
+                stream->Feed(c.input.data() + at, std::min<std::size_t>(5, c.input.size() - at));
+            }
+            const ConversionReport report = stream->Finish();
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            EXPECT_EQ(report.status, c.status);
+            EXPECT_EQ(report.recordsRead, c.records);
+            EXPECT_EQ(report.pointsDropped, c.dropped);
+            EXPECT_EQ(report.pointsAbove90, c.above90);
+            EXPECT_EQ(report.PltPoints(), c.pltPoints);
+            EXPECT_EQ(report.Positions(), c.positions);
+            EXPECT_EQ(report.BytesLeftOver(), c.leftOver);
+            EXPECT_EQ(report.EmptyFile(), c.empty);
+            EXPECT_EQ(report.ShortHeader(), c.shortHeader);
+            EXPECT_EQ(report.PltPointsWritten(), c.pltPoints);
+            EXPECT_EQ(report.pointsWritten, mode == 0 ? c.pltPoints : c.positions);
+            EXPECT_EQ(text.empty(), mode == 2);
+        }
+    }
+}
+
+// Two days' logs as one document: the header (or document start) once, each
+// file's points as it alone gives them, a file without tracks adding nothing.
+const unsigned char kDay1[] = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+    0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // 37.618423, 55.751244
+    0x94, 0x39, 0xC1, 0x1A, 0x49, 0x34, 0xA6, 0x27,  // a little north-east
+};
+const unsigned char kNoTracks[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // header word 0 zero
+const unsigned char kDay2[] = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+    0x00, 0x00, 0x00, 0x80, 0x49, 0x34, 0xA5, 0x27,  // longitude zero: dropped, so the next line starts the day
+    0x94, 0x39, 0xC2, 0x1A, 0x49, 0x34, 0xA7, 0x27,
+    0x94, 0x39, 0xC3, 0x1A, 0x49, 0x34, 0xA8, 0x27,
+};
+const unsigned char kOnePoint[] = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
+    0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // a single point: a GPX waypoint
+};
+
+struct Day {
+    const char* name;
+    const unsigned char* bytes;
+    std::size_t size;
+};
+const Day kDays[] = {{"day1/tracks.bin", kDay1, sizeof kDay1},
+                     {"day1b/tracks.bin", kNoTracks, sizeof kNoTracks},
+                     {"day2/tracks.bin", kDay2, sizeof kDay2},
+                     {"stop/tracks.bin", kOnePoint, sizeof kOnePoint}};
+
+std::string Merged(TrackFormat format, const std::vector<std::size_t>& order, std::vector<ConversionReport>& reports) {
+    std::string text;
+    TrackDocument document(format, "trip.plt", [&text](const char* bytes, std::size_t size) { text.append(bytes, size); });
+    for (const std::size_t i : order) {
+        TrackStream stream(document, kDays[i].name);
+        stream.Feed(kDays[i].bytes, kDays[i].size);
+        reports.push_back(stream.Finish());
+    }
+    document.Finish();
+    return text;
+}
+
+std::string Alone(TrackFormat format, const Day& day, const char* name) {
+    std::string text;
+    ConvertTrackBytes(day.bytes, day.size, format, name, [&text](const char* bytes, std::size_t size) { text.append(bytes, size); });
+    return text;
+}
+
+TEST(TrackDocument, MergedPltIsEachFilesLinesWithABreakBeforeEachLaterFile) {
+    std::vector<ConversionReport> reports;
+    const std::string merged = Merged(TrackFormat::plt, {0, 1, 2, 3}, reports);
+    const std::string header = Alone(TrackFormat::plt, kDays[1], "trip.plt");  // no tracks: the header alone
+    // A file's point lines, alone; with a break in the track line before the first when later.
+    auto lines = [](const Day& day, bool later) {
+        std::string text = Alone(TrackFormat::plt, day, "trip.plt").substr(Alone(TrackFormat::plt, kDays[1], "trip.plt").size());
+        if (later) text[text.find(",0,  ,") + 1] = '1';
+        return text;
+    };
+    EXPECT_EQ(merged, header + lines(kDays[0], false) + lines(kDays[2], true) + lines(kDays[3], true));
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[1].status, ConversionStatus::noTracks);
+    EXPECT_EQ(reports[2].pointsWritten, 2u);
+}
+
+TEST(TrackDocument, MergedGeoJsonHoldsAFeaturePerFileWithTracks) {
+    std::vector<ConversionReport> reports;
+    const std::string merged = Merged(TrackFormat::geojson, {0, 1, 2, 3}, reports);
+    auto feature = [](const Day& day) {
+        const std::string alone = Alone(TrackFormat::geojson, day, day.name);
+        const std::string start = "{\"type\":\"FeatureCollection\",\"features\":[";
+        return alone.substr(start.size(), alone.size() - start.size() - std::string("\n]}\n").size());
+    };
+    EXPECT_EQ(merged, "{\"type\":\"FeatureCollection\",\"features\":[" + feature(kDays[0]) + "," + feature(kDays[2]) +
+                          "," + feature(kDays[3]) + "\n]}\n");
+}
+
+TEST(TrackDocument, GpxWritesItsWaypointsBeforeItsTracks) {
+    std::vector<std::uint64_t> positions;
+    for (const Day& day : kDays) {
+        TrackStream look{TrackOptions{}};
+        look.Feed(day.bytes, day.size);
+        positions.push_back(look.Finish().pointsWritten);
+    }
+    EXPECT_EQ(positions, (std::vector<std::uint64_t>{2, 0, 2, 1}));
+    const std::vector<std::size_t> order = MergeOrder(TrackFormat::gpx, positions);
+    EXPECT_EQ(order, (std::vector<std::size_t>{3, 0, 1, 2}));
+    EXPECT_EQ(MergeOrder(TrackFormat::kml, positions), (std::vector<std::size_t>{0, 1, 2, 3}));
+    std::vector<ConversionReport> reports;
+    const std::string merged = Merged(TrackFormat::gpx, order, reports);
+    const std::size_t waypoint = merged.find("<wpt ");
+    ASSERT_NE(waypoint, std::string::npos);
+    EXPECT_LT(waypoint, merged.find("<trk>"));
+    EXPECT_EQ(merged.find("<trk>", merged.find("<trk>") + 1) != std::string::npos, true);
+    EXPECT_NE(merged.find("<name>day2/tracks.bin</name>"), std::string::npos);
+    EXPECT_EQ(merged.find("day1b"), std::string::npos);
 }
 
 }  // namespace

@@ -117,7 +117,6 @@ EMSCRIPTEN_KEEPALIVE const double* quorvane_finish() {
     static double figures[13];
     const ConversionReport report = g_job.stream->Finish();
     g_job.stream.reset();
-    if (g_job.outline) g_job.outline->Finish();
     const double values[] = {
         report.status == ConversionStatus::converted ? 0.0 : 1.0,
         static_cast<double>(report.inputBytes),

@@ -15,3 +15,6 @@ std::string framework::AnsiToUtf8(const char* text) {
     utf8.pop_back();  // the NUL
     return utf8;
 }
+
+// Text in the ANSI code page is already as Windows' PLT readers read it.
+std::string framework::AnsiToWindowsAnsi(const char* text) { return text; }

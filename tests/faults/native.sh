@@ -182,9 +182,14 @@ keep "Треки Руссы/трек.bin"
 run "Треки Руссы/трек.bin"
 expect 0 ""
 unchanged
-[ "$(sed -n 5p "Треки Руссы/трек_bin.plt")" = $'0,5,255,Треки Руссы/трек_bin.plt,0,0,2,8421376\r' ] ||
-  problem "line 5: $(sed -n 5p "Треки Руссы/трек_bin.plt")"
-reads_back "Треки Руссы/трек.bin" "Треки Руссы/трек_bin.plt"
+# Line 5 holds the output's path in Windows-1251, as PLT readers read it and
+# as the Windows programs write it.
+[ "$(sed -n 5p "Треки Руссы/трек_bin.plt")" = "$(printf '0,5,255,Треки Руссы/трек_bin.plt,0,0,2,8421376\r' | iconv -f UTF-8 -t CP1251)" ] ||
+  problem "line 5: $(sed -n 5p "Треки Руссы/трек_bin.plt" | iconv -f CP1251 -t UTF-8)"
+reads_back "Треки Руссы/трек.bin" "Треки Руссы/трек_bin.plt" windows-1251
+# GPSBabel takes the description as the track's name.
+name=$(gpsbabel -t -i ozi,codec=windows-1251 -f "Треки Руссы/трек_bin.plt" -o gpx -F - | sed -n 's:.*<name>\(.*\)</name>.*:\1:p' | head -1)
+[ "$name" = "Треки Руссы/трек_bin.plt" ] || problem "GPSBabel reads the track's name as '$name'"
 end
 
 finish

@@ -1,0 +1,198 @@
+#include "conversion/simplify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// The mean Earth radius (IUGG), in metres.
+constexpr double kEarthRadiusMetres = 6371008.8;
+
+// Unit vectors are kept as multiples of 2^-30.
+constexpr double kVectorScale = 1073741824.0;
+
+struct Vector3 {
+    double x, y, z;
+};
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double ChordSquared(const Vector3& a, const Vector3& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+Vector3 UnitVector(const PointCodes& point) {
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    const double latitude = DecodeCoordinate(point.latitude) * kRadians;
+    const double longitude = DecodeCoordinate(point.longitude) * kRadians;
+    return {std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude)};
+}
+
+// A distance key of p from the arc from a to b, growing with the angle d
+// between them: sin d up to 90 degrees, more beyond. n is a x b.
+double DistanceKey(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& n, double nSquared) {
+    // Arcs shorter than a micrometre are a point.
+    constexpr double kPointArc = 1e-26;
+    if (nSquared > kPointArc && Dot(Cross(a, p), n) >= 0 && Dot(Cross(p, b), n) >= 0) {
+        // p lies beside the arc: the sine of its distance from the great circle.
+        return std::fabs(Dot(p, n)) / std::sqrt(nSquared);
+    }
+    // p lies beyond an end: the nearer end, from the chord c = 2 sin(d/2).
+    const double chordSquared = std::min(ChordSquared(p, a), ChordSquared(p, b));
+    if (chordSquared > 2.0) return 1.0 + chordSquared;
+    return std::sqrt(chordSquared * (1.0 - chordSquared / 4.0));
+}
+
+double KeyToMetres(double key) { return (key > 1.0 ? 3.14159265358979323846 / 2 : std::asin(key)) * kEarthRadiusMetres; }
+
+}  // namespace
+
+double DistanceToArcMetres(const PointCodes& point, const PointCodes& a, const PointCodes& b) {
+    const Vector3 p = UnitVector(point), va = UnitVector(a), vb = UnitVector(b);
+    const Vector3 n = Cross(va, vb);
+    const double key = DistanceKey(p, va, vb, n, Dot(n, n));
+    if (key > 1.0) return 2 * std::asin(std::min(1.0, std::sqrt(key - 1.0) / 2)) * kEarthRadiusMetres;
+    return KeyToMetres(key);
+}
+
+// Points are kept a few millimetres from where they are: the line keeps this
+// far inside the tolerance, so that rounding never takes a point beyond it.
+constexpr double kRoundingMetres = 0.01;
+
+TrackSimplifier::TrackSimplifier(double toleranceMetres)
+    : m_tolerance(std::sin(std::clamp((toleranceMetres - kRoundingMetres) / kEarthRadiusMetres, 0.0, 1.5))) {}
+
+TrackSimplifier::~TrackSimplifier() = default;
+
+void TrackSimplifier::Add(const PointCodes& point) {
+    if (m_count % kBlockPoints == 0) m_blocks.push_back(std::make_unique<Block>());
+    if (m_count % 64 == 0) m_kept.push_back(0);
+    Block& block = *m_blocks.back();
+    const std::size_t at = m_count % kBlockPoints;
+    block.codes[at] = point;
+    if (point.latitude >= kFirstValueAbove90) {
+        block.vectors[at] = Vector{0, 0, 0};  // no position: always kept
+        ++m_count;
+        Keep(m_count - 1, true);
+        return;
+    }
+    const Vector3 v = UnitVector(point);
+    block.vectors[at] = Vector{static_cast<std::int32_t>(std::lround(v.x * kVectorScale)),
+                               static_cast<std::int32_t>(std::lround(v.y * kVectorScale)),
+                               static_cast<std::int32_t>(std::lround(v.z * kVectorScale))};
+    ++m_count;
+}
+
+void TrackSimplifier::Keep(std::uint64_t i, bool kept) {
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (kept == IsKept(i)) return;
+    m_kept[i / 64] ^= bit;
+    if (kept) ++m_keptCount;
+    else --m_keptCount;
+}
+
+namespace {
+
+bool IsPosition(const std::int32_t x, const std::int32_t y, const std::int32_t z) { return x != 0 || y != 0 || z != 0; }
+
+}  // namespace
+
+void TrackSimplifier::Finish() {
+    auto isPosition = [this](std::uint64_t i) {
+        const Vector& v = VectorAt(i);
+        return IsPosition(v.x, v.y, v.z);
+    };
+    std::uint64_t first = 0;
+    while (first < m_count && !isPosition(first)) ++first;
+    if (first == m_count) return;
+    std::uint64_t last = m_count - 1;
+    while (!isPosition(last)) --last;
+    Keep(first, true);
+    Keep(last, true);
+    SimplifyRun(first, last);
+
+    // A point kept is left out again where the line from the point kept
+    // before it to the one after it passes close enough to every point
+    // between them.
+    std::uint64_t before = first;
+    std::uint64_t current = first;
+    auto nextKeptPosition = [&](std::uint64_t from) {
+        for (std::uint64_t i = from + 1; i <= last; ++i) {
+            if (IsKept(i) && isPosition(i)) return i;
+        }
+        return last;
+    };
+    current = nextKeptPosition(before);
+    while (current != last) {
+        const std::uint64_t after = nextKeptPosition(current);
+        if (WithinTolerance(before, after)) {
+            Keep(current, false);
+        } else {
+            before = current;
+        }
+        current = after;
+    }
+}
+
+namespace {
+
+struct Arc {
+    Vector3 a, b, n;
+    double nSquared;
+};
+
+}  // namespace
+
+// Douglas-Peucker over the positions from first to last, both kept, with an
+// explicit stack: a track may have millions of points.
+void TrackSimplifier::SimplifyRun(std::uint64_t first, std::uint64_t last) {
+    auto vector = [this](std::uint64_t i) {
+        const Vector& v = VectorAt(i);
+        return Vector3{v.x / kVectorScale, v.y / kVectorScale, v.z / kVectorScale};
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches{{first, last}};
+    while (!stretches.empty()) {
+        const auto [from, to] = stretches.back();
+        stretches.pop_back();
+        if (to - from < 2) continue;
+        const Vector3 a = vector(from), b = vector(to);
+        const Vector3 n = Cross(a, b);
+        const double nSquared = Dot(n, n);
+        double farthest = -1.0;
+        std::uint64_t at = from;
+        for (std::uint64_t i = from + 1; i < to; ++i) {
+            const Vector& v = VectorAt(i);
+            if (!IsPosition(v.x, v.y, v.z)) continue;
+            const double key = DistanceKey(vector(i), a, b, n, nSquared);
+            if (key > farthest) {
+                farthest = key;
+                at = i;
+            }
+        }
+        if (farthest > m_tolerance) {
+            Keep(at, true);
+            stretches.emplace_back(from, at);
+            stretches.emplace_back(at, to);
+        }
+    }
+}
+
+bool TrackSimplifier::WithinTolerance(std::uint64_t from, std::uint64_t to) const {
+    auto vector = [this](std::uint64_t i) {
+        const Vector& v = VectorAt(i);
+        return Vector3{v.x / kVectorScale, v.y / kVectorScale, v.z / kVectorScale};
+    };
+    const Vector3 a = vector(from), b = vector(to);
+    const Vector3 n = Cross(a, b);
+    const double nSquared = Dot(n, n);
+    for (std::uint64_t i = from + 1; i < to; ++i) {
+        const Vector& v = VectorAt(i);
+        if (!IsPosition(v.x, v.y, v.z)) continue;
+        if (DistanceKey(vector(i), a, b, n, nSquared) > m_tolerance) return false;
+    }
+    return true;
+}
