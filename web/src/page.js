@@ -663,7 +663,7 @@
   setLanguage(language);
 
   // What the page's tests read of the map: each file's drawn track, the view,
-  // and whether anything is still at work.
+  // the lines the map holds, and whether anything is still at work.
   window.quorvanePage = {
     tracks: () => (batch ? batch.files : []).map((entry) => ({
       path: entry.path,
@@ -672,6 +672,11 @@
       shown: Boolean(entry.group && map.hasLayer(entry.group)),
     })),
     view: () => map.getBounds().toBBoxString(),
+    linesOnMap: () => {
+      let lines = 0;
+      map.eachLayer((layer) => { if (layer instanceof L.Polyline) ++lines; });
+      return lines;
+    },
     busy: () => posted.size + working,
   };
 })();

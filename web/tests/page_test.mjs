@@ -1,8 +1,10 @@
 // Quorvane.html in a real browser (chromium, headless, driven by
 // playwright-core), opened from disk as a user opens it: files and folders
 // given to its inputs and dropped on it, every download compared byte for
-// byte with what tracks2plt writes for the same input and name, the numbers
-// shown, the tracks drawn, both languages, and no request but map tiles.
+// byte with what tracks2plt writes for the same input and name (each file's,
+// the batch's as one file, simplified or not), the numbers shown, the tracks
+// drawn, both languages, no request but map tiles, a batch cleared or
+// replaced while it is read, failures shown on their rows, and phone screens.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
 //   QUORVANE_RESULTS=folder node --test page_test.mjs
@@ -13,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { chromium, devices } from 'playwright-core';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -105,8 +107,11 @@ after(async () => { await browser.close(); });
 
 // A fresh page in locale, every request recorded; tiles answered with
 // kTilePng (or refused, offline), anything else refused.
-async function openPage({ locale = 'en-US', tiles = true } = {}) {
-  const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1280, height: 800 } });
+async function openPage({ locale = 'en-US', tiles = true, device = null, initScript = null } = {}) {
+  const screen = device ? { ...devices[device] } : { viewport: { width: 1280, height: 800 } };
+  delete screen.defaultBrowserType;  // a device of any browser, shown in this chromium
+  const context = await browser.newContext({ ...screen, locale, acceptDownloads: true });
+  if (initScript) await context.addInitScript(initScript.script, initScript.argument);
   const requests = [];
   const errors = [];
   await context.route('**/*', (route) => {
@@ -423,3 +428,343 @@ function writeTemp(fixture) {
   writeFileSync(join(folder, 'tracks.bin'), Buffer.from(fixture.bytes));
   return folder;
 }
+
+// Saves what clicking link gives: { name, bytes }.
+async function save(page, link) {
+  const [saved] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
+}
+
+// Writes files { path: bytes } below a new folder; returns the folder.
+function writeTree(files) {
+  const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
+  for (const [path, bytes] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), Buffer.from(bytes));
+  }
+  return root;
+}
+
+// tracks2plt's output in format for paths (run in folder), written to name there.
+function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
+  try {
+    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
+                 { cwd: folder, stdio: 'pipe' });
+  } catch (error) {
+    if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
+  }
+  return readFileSync(join(folder, name));
+}
+
+// The painted pixels of the map's overlay, where Leaflet's canvas draws the tracks.
+const paintedPixels = (page) => page.evaluate(() => {
+  let painted = 0;
+  for (const canvas of document.querySelectorAll('.leaflet-overlay-pane canvas')) {
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) ++painted;
+  }
+  return painted;
+});
+
+// Until the worker has answered every job, even those cancelled, and the map has been painted.
+async function idle(page) {
+  await page.waitForFunction(() => window.quorvanePage.busy() === 0, null, { timeout: 120000 });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+describe('a batch cleared or replaced while a long file is read', () => {
+  // 5,000,000 points along a parallel, a few seconds' reading.
+  const count = 5000000;
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-clear-'));
+  before(() => {
+    const bytes = Buffer.alloc(kHeader.length + 8 * count);
+    bytes.set(kHeader);
+    for (let i = 0; i < count; ++i) {
+      bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
+      bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
+    }
+    writeFileSync(join(folder, 'long.bin'), bytes);
+    writeFileSync(join(folder, 'short.bin'), Buffer.from(kFixtures[7].bytes));
+  });
+  after(() => rmSync(folder, { recursive: true }));
+
+  test('Clear pressed while it is read: no row and no track is left', async () => {
+    const { context, page } = await openPage();
+    await page.setInputFiles('#pick-files', join(folder, 'long.bin'));
+    await page.waitForTimeout(300);
+    await page.click('#clear');
+    await idle(page);
+    assert.equal(await page.locator('#list > li').count(), 0);
+    assert.equal(await paintedPixels(page), 0, 'a track drawn without its row');
+    await context.close();
+  });
+
+  test('files chosen again while it is read: only the new batch is shown', async () => {
+    const { context, page } = await openPage();
+    await page.setInputFiles('#pick-files', join(folder, 'long.bin'));
+    await page.waitForTimeout(300);
+    await page.setInputFiles('#pick-files', join(folder, 'short.bin'));
+    await settled(page, 1);
+    await idle(page);
+    assert.deepEqual(await page.locator('#list > li .name').allTextContents(), ['short.bin']);
+    const tracks = await page.evaluate(() => window.quorvanePage.tracks());
+    assert.equal(tracks[0].drawn.length, 2);
+    assert.equal(await page.evaluate(() => window.quorvanePage.linesOnMap()), 1);
+    await context.close();
+  });
+});
+
+describe('failures', () => {
+  // Appended to the worker's script by the test, as if these went wrong for
+  // files of these names: the core stops (a WebAssembly trap, as on a fault
+  // or running out of memory), no Blob can be made of a download, the worker
+  // itself fails, the file cannot be read.
+  const kFaults = `
+    {
+      const lookAtFile = look;
+      const convertFile = convert;
+      look = async (core, job) => {
+        if (job.file.name === 'core_stops.bin') {
+          const feed = core._quorvane_feed;
+          core._quorvane_feed = () => feed(0x7FFFFFF0, 0x7FFFFFF0);
+        }
+        if (job.file.name === 'worker_fails.bin') {
+          setTimeout(() => { throw new Error('the worker failed'); });
+          return new Promise(() => {});
+        }
+        if (job.file.name === 'unreadable.bin') {
+          job.file = { size: 16, stream: () => new ReadableStream({
+            pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) }) };
+        }
+        return lookAtFile(core, job);
+      };
+      convert = async (core, job) => {
+        if (job.file.name !== 'no_blob.bin') return convertFile(core, job);
+        const post = blobMaker.postMessage;
+        blobMaker.postMessage = () => setTimeout(() => blobMaker.onerror({ message: 'out of memory' }));
+        try {
+          return await convertFile(core, job);
+        } finally {
+          blobMaker.postMessage = post;
+        }
+      };
+    }`;
+  const initScript = {
+    argument: kFaults,
+    script: (faults) => {
+      const create = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
+        URL.createObjectURL = create;
+        return create(new Blob([blob, faults], { type: blob.type }));
+      };
+    },
+  };
+  const kFiles = ['core_stops.bin', 'no_blob.bin', 'worker_fails.bin', 'unreadable.bin', 'tracks.bin'];
+  const kProblems = {
+    'core_stops.bin': [/^The converter stopped on this file \(.+\); choose it again/, /^Конвертер остановился на этом файле \(.+\); выберите его снова/],
+    'worker_fails.bin': [/^The page's converting thread stopped \(.*the worker failed\)/, /^Поток перевода страницы остановился \(.*the worker failed\)/],
+    'unreadable.bin': [/^The file could not be read \(the disk failed\)\.$/, /^Файл не удалось прочитать \(the disk failed\)\.$/],
+    'no_blob.bin': [/^A download could not be made \(out of memory\)\.$/, /^Не удалось подготовить загрузку \(out of memory\)\.$/],
+  };
+
+  test('each on its own row, in words of its own in both languages; the other files convert', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-faults-'));
+    for (const name of kFiles) writeFileSync(join(folder, name), readFileSync(join(sourceRoot, 'samples', 'tracks.bin')));
+    const { context, page } = await openPage({ initScript });
+    await page.setInputFiles('#pick-files', kFiles.map((name) => join(folder, name)));
+    // No row waits forever: each ends with its figures or its problem.
+    await page.waitForFunction((count) => {
+      const rows = [...document.querySelectorAll('#list > li')];
+      return rows.length === count && window.quorvanePage.busy() === 0 &&
+        rows.every((row) => row.querySelector('.progress').hidden);
+    }, kFiles.length, { timeout: 30000 });
+    await idle(page);
+    const rows = page.locator('#list > li');
+    // The download that cannot be made fails when asked for.
+    await rows.nth(1).locator('.download[data-format="gpx"]').click();
+    await page.waitForFunction(() => !document.querySelectorAll('#list > li')[1].querySelector('.problem').hidden);
+    for (const [language, index] of [['en', 0], ['ru', 1]]) {
+      await page.click(`[data-language="${language}"]`);
+      for (const [row, name] of kFiles.entries()) {
+        const problem = rows.nth(row).locator('.problem');
+        if (kProblems[name]) assert.match(await problem.textContent(), kProblems[name][index], `${name} in ${language}`);
+        else assert.equal(await problem.isHidden(), true, name);
+      }
+    }
+    const tracks = await page.evaluate(() => window.quorvanePage.tracks());
+    assert.deepEqual(tracks.map((track) => track.drawn.length > 0), [false, true, false, false, true]);
+    // The core and the worker that failed were replaced: the sample converts.
+    const expected = expectedOutputs(folder, 'tracks.bin');
+    assert.ok((await download(page, 4, 'gpx')).bytes.equals(expected.gpx));
+
+    // Download all: every file that can be converted, and which could not, said.
+    await page.click('[data-language="en"]');
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
+    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
+    assert.deepEqual(listing.sort(), kFormats.map((format) => `tracks_bin.${format}`).sort());
+    assert.equal(await page.textContent('#batch-problem'),
+                 'The zip holds every file but these, which failed: core_stops.bin, no_blob.bin, worker_fails.bin, unreadable.bin.');
+    await context.close();
+    rmSync(folder, { recursive: true });
+  });
+});
+
+describe('the batch as one file, and simplified', () => {
+  // A walk of 2,000 points about a metre apart, swaying a few metres from
+  // side to side: what simplifying to 5 m thins.
+  const walk = [...kHeader];
+  for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
+  // In the order of the list; one_point is a GPX waypoint, written before the tracks.
+  const files = {
+    'trip/day1/tracks.bin': kFixtures[0].bytes,
+    'trip/day2/tracks.bin': walk,
+    'trip/day3/tracks.bin': kFixtures[3].bytes,
+    'trip/day4/tracks.bin': kFixtures[5].bytes,  // no tracks: adds nothing
+    'trip/day5/tracks.bin': kFixtures[2].bytes,
+  };
+  const paths = Object.keys(files);
+  let root;
+  before(() => { root = writeTree(files); });
+  after(() => rmSync(root, { recursive: true }));
+
+  async function openBatch(simplify) {
+    const opened = await openPage();
+    await opened.page.setInputFiles('#pick-folder', join(root, 'trip'));
+    await settled(opened.page, paths.length);
+    if (simplify) {
+      await opened.page.fill('input[name="simplify"]', String(simplify));
+      await opened.page.press('input[name="simplify"]', 'Enter');
+      await opened.page.locator('input[name="simplify"]').blur();
+      await opened.page.waitForFunction(() => document.querySelector('#list > li .kept') &&
+        !document.querySelector('#list > li .kept').hidden);
+      await settled(opened.page, paths.length);
+    }
+    return opened;
+  }
+
+  for (const simplify of [0, 5]) {
+    test(`one download per format holds every file${simplify ? `, simplified to ${simplify} m` : ''}, as tracks2plt -o NAME PATH... writes it`, async () => {
+      const { context, page } = await openBatch(simplify);
+      assert.deepEqual(await page.locator('#list > li .name').allTextContents(), paths);
+      for (const format of kFormats) {
+        const got = await save(page, page.locator(`[data-merged="${format}"]`));
+        assert.equal(got.name, `trip.${format}`);
+        const expected = tracks2pltOutput(root, format, got.name, paths, simplify);
+        assert.ok(got.bytes.equals(expected), `the batch as ${format}`);
+      }
+      await context.close();
+    });
+  }
+
+  test('simplified to 5 m: each file\'s downloads as tracks2plt --simplify writes them, the points kept shown and drawn', async () => {
+    const { context, page } = await openBatch(5);
+    const row = 1;  // the walk
+    const stem = 'trip_day2_tracks_bin';
+    const expected = {};
+    for (const format of kFormats) {
+      expected[format] = tracks2pltOutput(root, format, format === 'plt' ? `${stem}.plt` : `expected.${format}`, [paths[row]], 5);
+      const got = await download(page, row, format);
+      assert.equal(got.name, `${stem}.${format}`);
+      assert.ok(got.bytes.equals(expected[format]), `the walk simplified as ${format}`);
+    }
+    const kept = geoJsonPoints(expected.geojson);
+    assert.ok(kept.length > 2 && kept.length < 2000 / 4, `${kept.length} points kept`);
+    const li = page.locator('#list > li').nth(row);
+    assert.equal(await li.locator('.points').textContent(), '2,000');
+    assert.equal(await li.locator('.kept').textContent(), number(kept.length));
+    const [track] = await page.evaluate((index) => [window.quorvanePage.tracks()[index]], row);
+    assert.equal(track.drawn.length, kept.length);
+    track.drawn.forEach(([lat, lon], i) => {
+      assert.ok(Math.abs(lat - kept[i][0]) < 5e-7 && Math.abs(lon - kept[i][1]) < 5e-7, `point ${i}`);
+    });
+    await context.close();
+  });
+});
+
+const number = (value) => value.toLocaleString('en');
+
+describe('a Cyrillic folder', () => {
+  test('the PLT names its track in Windows-1251, as PLT readers read it', async () => {
+    const root = writeTree({ 'Поход/tracks.bin': kFixtures[1].bytes });
+    const { context, page } = await openPage({ locale: 'ru-RU' });
+    await page.setInputFiles('#pick-folder', join(root, 'Поход'));
+    await settled(page, 1);
+    const got = await download(page, 0, 'plt');
+    assert.equal(got.name, 'Поход_tracks_bin.plt');
+    // Line 5: "0,2,255,NAME,0,0,2,8421376", its fourth field the name.
+    const line5 = got.bytes.toString('latin1').split('\r\n')[4].split(',')[3];
+    assert.equal(new TextDecoder('windows-1251').decode(Buffer.from(line5, 'latin1')), 'Поход_tracks_bin.plt');
+    assert.ok(got.bytes.equals(tracks2pltOutput(root, 'plt', 'Поход_tracks_bin.plt', ['Поход/tracks.bin'])));
+    await context.close();
+    rmSync(root, { recursive: true });
+  });
+});
+
+describe('phones', () => {
+  // A batch from a folder whose names are long, in Russian.
+  const root = writeTree({
+    'Походы_по_Алтаю/Катунь_неделя_первая/tracks.bin': kFixtures[1].bytes,
+    'Походы_по_Алтаю/Катунь_неделя_вторая/день_восьмой_перевал/tracks.bin': kFixtures[2].bytes,
+    'Походы_по_Алтаю/Без_треков/tracks.bin': kFixtures[5].bytes,
+  });
+  after(() => rmSync(root, { recursive: true }));
+
+  for (const [device, width] of [['Pixel 7', 412], ['iPhone 13', 390]]) {
+    test(`${device} (${width} px): one column, the map across, 44 px targets, no sideways scroll, names broken at folders`, async () => {
+      const { context, page } = await openPage({ locale: 'ru-RU', device });
+      await page.setInputFiles('#pick-folder', join(root, 'Походы_по_Алтаю'));
+      await settled(page, 3);
+      assert.equal(await page.textContent('[data-text="pickFolder"]'), 'Выберите папку…');
+      const screen = await page.evaluate(() => ({ width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth }));
+      assert.equal(screen.width, width);
+      assert.ok(screen.scrollWidth <= screen.width, `${screen.scrollWidth} px wide, sideways scroll`);
+
+      const header = await page.locator('header').boundingBox();
+      assert.ok(header.height <= screen.height / 8, `a header ${header.height} px high`);
+      const map = await page.locator('#map').boundingBox();
+      assert.equal(map.x, 0);
+      assert.equal(map.width, width);
+      assert.ok(map.height >= screen.height / 3, `a map ${map.height} px high`);
+      const list = await page.locator('#list').boundingBox();
+      assert.ok(list.y >= map.y + map.height && list.width >= width - 2 * 16, `a list ${list.width} px wide`);
+
+      // Every button, link and field a finger uses, but the map's attribution
+      // (links within a line of text).
+      const small = await page.evaluate(() => [...document.querySelectorAll(
+        'button, a, label.button, .shown-box, input[name="simplify"]')]
+        .filter((element) => element.getClientRects().length > 0 && !element.closest('.leaflet-control-attribution'))
+        .map((element) => ({ what: element.outerHTML.slice(0, 60), box: element.getBoundingClientRect() }))
+        .filter(({ box }) => box.width < 44 || box.height < 44)
+        .map(({ what, box }) => `${what}: ${box.width}x${box.height}`));
+      assert.deepEqual(small, []);
+
+      // Each line of a name ends at a folder separator, but the last.
+      const lineEnds = await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => {
+        const ends = [];
+        let lastTop = null;
+        let previous = '';
+        const walker = document.createTreeWalker(name, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (let i = 0; i < node.data.length; ++i) {
+            const range = document.createRange();
+            range.setStart(node, i);
+            range.setEnd(node, i + 1);
+            const top = Math.round(range.getBoundingClientRect().top);
+            if (lastTop !== null && top > lastTop + 2) ends.push(previous);
+            lastTop = top;
+            previous = node.data[i];
+          }
+        }
+        return { lines: ends.length + 1, ends };
+      }));
+      for (const { lines, ends } of lineEnds) {
+        assert.ok(ends.every((end) => end === '/'), `lines ending in ${JSON.stringify(ends)}`);
+        assert.ok(lines <= 4, `${lines} lines`);
+      }
+      await page.screenshot({ path: join(results, `phone-${width}.png`), fullPage: true });
+      await page.screenshot({ path: join(results, `phone-${width}-screen.png`) });
+      await context.close();
+    });
+  }
+});
