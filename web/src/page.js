@@ -236,7 +236,6 @@
                                (fraction) => { progress.value = fraction; });
         entry.names = {};
         for (const format of kFormats) entry.names[format] = downloadName(entry.look.outputPaths[format]);
-        draw(entry);
       } catch (error) {
         if (error instanceof Cancelled) throw error;
         entry.failure = failureOf(error);
@@ -245,9 +244,19 @@
       progress.hidden = true;
       describe(entry);
       showBatch();
+      // The figures are shown first; the track is drawn after they are
+      // painted, as drawing a long or scattered track can take a while.
+      if (entry.look) {
+        await afterPaint();
+        live(owner);
+        draw(entry);
+        describe(entry);
+      }
     })();
     return entry.looking;
   }
+
+  const afterPaint = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
 
   // What a failed job says on a row: { why, reason }.
   function failureOf(error) {
