@@ -762,8 +762,9 @@ describe('phones', () => {
         assert.ok(ends.every((end) => end === '/'), `lines ending in ${JSON.stringify(ends)}`);
         assert.ok(lines <= 4, `${lines} lines`);
       }
-      await page.screenshot({ path: join(results, `phone-${width}.png`), fullPage: true });
-      await page.screenshot({ path: join(results, `phone-${width}-screen.png`) });
+      // The whole page, and the screen as it first shows, in CSS pixels.
+      await page.screenshot({ path: join(results, `phone-${width}.png`), fullPage: true, scale: 'css' });
+      await page.screenshot({ path: join(results, `phone-${width}-screen.png`), scale: 'css' });
       await context.close();
     });
   }
