@@ -51,7 +51,7 @@ char* FormatPltPoint(const PointCodes& point, char* out) {
 
 char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code) {
     char* const end = FormatPltPoint(point, out);
-    if (code == PltPointCode::breakInTrack) end[kCodeAt - (sizeof kPointTail - 1)] = '1';
+    if (code == PltPointCode::breakInTrack) *(end - (sizeof kPointTail - 1) + kCodeAt) = '1';
     return end;
 }
 
