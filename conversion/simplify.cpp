@@ -90,19 +90,17 @@ void TrackSimplifier::Add(const PointCodes& point) {
     if (m_count % kBlockPoints == 0) m_blocks.push_back(std::make_unique<Block>());
     if (m_count % 64 == 0) m_kept.push_back(0);
     Block& block = *m_blocks.back();
-    const std::size_t at = m_count % kBlockPoints;
-    block.codes[at] = point;
+    block.codes.push_back(point);
+    ++m_count;
     if (point.latitude >= kFirstValueAbove90) {
-        block.vectors[at] = Vector{0, 0, 0};  // no position: always kept
-        ++m_count;
+        block.vectors.push_back(Vector{0, 0, 0});  // no position: always kept
         Keep(m_count - 1, true);
         return;
     }
     const Vector3 v = UnitVector(point);
-    block.vectors[at] = Vector{static_cast<std::int32_t>(std::lround(v.x * kVectorScale)),
-                               static_cast<std::int32_t>(std::lround(v.y * kVectorScale)),
-                               static_cast<std::int32_t>(std::lround(v.z * kVectorScale))};
-    ++m_count;
+    block.vectors.push_back(Vector{static_cast<std::int32_t>(std::lround(v.x * kVectorScale)),
+                                   static_cast<std::int32_t>(std::lround(v.y * kVectorScale)),
+                                   static_cast<std::int32_t>(std::lround(v.z * kVectorScale))});
 }
 
 void TrackSimplifier::Keep(std::uint64_t i, bool kept) {
