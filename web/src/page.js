@@ -61,6 +61,7 @@
   const workerUrl = URL.createObjectURL(new Blob([$('#worker-source').textContent], { type: 'text/javascript' }));
   const pending = new Map();  // id: { resolve, reject, onProgress, owner }
   const posted = new Set();   // the ids the worker has not answered yet
+  const sent = { look: 0, convert: 0, merge: 0, zip: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
   let worker = null;
   function startWorker() {
@@ -103,6 +104,7 @@
       pending.set(id, { resolve, reject, onProgress, owner });
       owner.ids.add(id);
       posted.add(id);
+      ++sent[job.kind];
       worker.postMessage({ ...job, id });
     });
   }
@@ -672,7 +674,8 @@
   setLanguage(language);
 
   // What the page's tests read of the map: each file's drawn track, the view,
-  // the lines the map holds, and whether anything is still at work.
+  // the lines the map holds; whether anything is still at work, and the jobs
+  // of each kind sent to the worker so far.
   window.quorvanePage = {
     tracks: () => (batch ? batch.files : []).map((entry) => ({
       path: entry.path,
@@ -687,5 +690,6 @@
       return lines;
     },
     busy: () => posted.size + working,
+    sent: () => ({ ...sent }),
   };
 })();

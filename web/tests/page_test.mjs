@@ -246,8 +246,12 @@ describe('files given to the page', () => {
   test('download all: a zip of every format of every file', async () => {
     const { page } = opened;
     const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
-    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
+    const listing = execFileSync('unzip', ['-Z1', await saved.path()], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
+      .toString().trim().split('\n');
     assert.equal(listing.length, kFixtures.length * kFormats.length);
+    // Names Windows can extract: 'трек <&"\'>.bin' among them.
+    for (const name of listing) assert.doesNotMatch(name, /[\u0000-\u001f\\/:*?"<>|]|[. ]$/, name);
+    assert.ok(listing.includes("трек _&_'__bin.plt"), listing.join(', '));
     execFileSync('unzip', ['-tq', await saved.path()]);
   });
 
@@ -287,7 +291,21 @@ describe('a long track', () => {
     for (const [drawn, position] of [[track.drawn[0], positions[0]], [track.drawn.at(-1), positions.at(-1)]]) {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
     }
+    // Its figures came from one look that wrote no text.
+    assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 0, merge: 0, zip: 0 });
+
+    // Download all, and its PLT clicked while the zip waits for it: each
+    // download converted once, the click waiting for the same conversion.
+    const saved = [];
+    page.on('download', (each) => saved.push(each));
+    await page.click('#download-all');
+    await page.locator('#list > li .download[data-format="plt"]').click();
+    await page.waitForFunction(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
+    while (saved.length < 2) await page.waitForEvent('download');
+    assert.deepEqual(saved.map((each) => each.suggestedFilename()).sort(), ['tracks.zip', 'tracks_bin.plt']);
+    assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 4, merge: 0, zip: 1 });
     for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
+    assert.equal((await page.evaluate(() => window.quorvanePage.sent())).convert, 4);
     await context.close();
     rmSync(folder, { recursive: true });
   });
