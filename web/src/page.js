@@ -350,7 +350,8 @@
   function downloadOf(entry, format) {
     const owned = batch;
     const { owner } = owned;
-    entry.downloads[format] ||= (async () => {
+    const { downloads } = entry;
+    downloads[format] ||= (async () => {
       await lookAt(entry, owner);
       if (entry.failure) throw new JobFailure(entry.failure.why, entry.failure.reason);
       const progress = $('.progress', entry.row);
@@ -363,10 +364,10 @@
       offer($(`.download[data-format="${format}"]`, entry.row), entry.offers[format], entry.names[format]);
       return entry.offers[format];
     })().catch((error) => {
-      if (!(error instanceof Cancelled)) delete entry.downloads[format];
+      if (!(error instanceof Cancelled)) delete downloads[format];
       throw error;
     });
-    return entry.downloads[format];
+    return downloads[format];
   }
 
   // The batch's files in format as one document, converted once: every file
@@ -374,8 +375,8 @@
   // the batch: its first folder when all its files share one.
   function mergedOf(format) {
     const owned = batch;
-    const { owner } = owned;
-    owned.merged[format] ||= (async () => {
+    const { owner, merged } = owned;
+    merged[format] ||= (async () => {
       const files = [];
       for (const entry of owned.files) {
         await lookAt(entry, owner);
@@ -385,17 +386,18 @@
       const name = mergedName(owned, format);
       const answer = await run({ kind: 'merge', format, name, simplify: owned.simplify,
                                  files: files.map((entry) => ({ file: entry.file, path: entry.path })),
-                                 positions: files.map((entry) => entry.look.report.pointsWritten) }, owner);
+                                 positions: files.map((entry) => entry.look.report.pointsWritten) },
+                               owner, (fraction) => { $('#batch-working').value = fraction; });
       live(owner);
       owned.held += answer.text.size;
       const made = { url: URL.createObjectURL(answer.text), blob: answer.text, name };
       offer($(`[data-merged="${format}"]`), made, name);
       return made;
     })().catch((error) => {
-      if (!(error instanceof Cancelled)) delete owned.merged[format];
+      if (!(error instanceof Cancelled)) delete merged[format];
       throw error;
     });
-    return owned.merged[format];
+    return merged[format];
   }
   function mergedName(owned, format) {
     const tops = new Set(owned.files.map((entry) => (entry.path.includes('/') ? entry.path.split('/')[0] : '')));

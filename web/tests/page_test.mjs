@@ -532,6 +532,55 @@ describe('a batch cleared or replaced while a long file is read', () => {
   });
 });
 
+describe('object URLs', () => {
+  // The page's object URLs, counted as they are made and released.
+  const initScript = {
+    script: () => {
+      const create = URL.createObjectURL;
+      const revoke = URL.revokeObjectURL;
+      window.liveUrls = new Set();
+      URL.createObjectURL = (blob) => {
+        const url = create(blob);
+        window.liveUrls.add(url);
+        return url;
+      };
+      URL.revokeObjectURL = (url) => {
+        window.liveUrls.delete(url);
+        revoke(url);
+      };
+    },
+  };
+  const liveUrls = (page) => page.evaluate(() => window.liveUrls.size);
+
+  test('released when their downloads are no longer offered: simplified anew, cleared, replaced', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-urls-'));
+    writeFixtures(folder);
+    const { context, page } = await openPage({ initScript });
+    const workerOnly = await liveUrls(page);
+    const give = async () => {
+      await page.setInputFiles('#pick-files', kFixtures.map((fixture) => join(folder, fixture.name)));
+      await settled(page, kFixtures.length);
+      await idle(page);
+    };
+    const offered = () => page.evaluate(() => document.querySelectorAll('a[href^="blob:"]').length);
+    await give();
+    // The downloads made beforehand, each file's and the batch's.
+    assert.equal(await offered(), (kFixtures.length + 1) * kFormats.length);
+    assert.equal(await liveUrls(page), workerOnly + await offered());
+    await page.fill('input[name="simplify"]', '10');
+    await page.press('input[name="simplify"]', 'Enter');
+    await settled(page, kFixtures.length);
+    await idle(page);
+    assert.equal(await liveUrls(page), workerOnly + await offered());
+    await give();
+    assert.equal(await liveUrls(page), workerOnly + await offered());
+    await page.click('#clear');
+    assert.equal(await liveUrls(page), workerOnly);
+    await context.close();
+    rmSync(folder, { recursive: true });
+  });
+});
+
 describe('failures', () => {
   // Appended to the worker's script by the test, as if these went wrong for
   // files of these names: the core stops (a WebAssembly trap, as on a fault
