@@ -40,7 +40,8 @@
 
   // A job ended because its owner was cancelled; nothing to show.
   class Cancelled extends Error {}
-  // A job that failed: why is "read", "core", "worker" or "download".
+  // A job that failed: why is "read", "core", "worker" or "download"; or
+  // "nothing", a batch whose files all failed, as one file.
   class JobFailure extends Error {
     constructor(why, reason) {
       super(reason);
@@ -265,7 +266,8 @@
     if (error instanceof Cancelled) throw error;
     return { why: error instanceof JobFailure ? error.why : 'download', reason: error.message };
   }
-  const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker', download: 'problemDownload' };
+  const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker', download: 'problemDownload',
+                          nothing: 'problemNothingRead' };
 
   // The file's facts or its problem, in the page's language.
   function describe(entry) {
@@ -382,7 +384,7 @@
         await lookAt(entry, owner);
         if (!entry.failure) files.push(entry);
       }
-      if (files.length === 0) throw new JobFailure('read', text('noFileRead'));
+      if (files.length === 0) throw new JobFailure('nothing', '');
       const name = mergedName(owned, format);
       const answer = await run({ kind: 'merge', format, name, simplify: owned.simplify,
                                  files: files.map((entry) => ({ file: entry.file, path: entry.path })),

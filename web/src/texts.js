@@ -43,7 +43,7 @@ const kTexts = {
     problemWorker: 'The page\'s converting thread stopped ({reason}); this file was not converted. Choose it again to retry.',
     problemDownload: 'A download could not be made ({reason}).',
     zipWithout: 'The zip holds every file but these, which failed: {files}.',
-    noFileRead: 'no file could be read',
+    problemNothingRead: 'No file of the batch could be read: there is nothing to put into one file.',
   },
   ru: {
     title: 'Quorvane: tracks.bin в PLT, GPX, KML и GeoJSON',
@@ -88,6 +88,6 @@ const kTexts = {
     problemWorker: 'Поток перевода страницы остановился ({reason}); файл не переведён. Выберите его снова, чтобы повторить.',
     problemDownload: 'Не удалось подготовить загрузку ({reason}).',
     zipWithout: 'В архиве все файлы, кроме этих, с которыми произошла ошибка: {files}.',
-    noFileRead: 'не прочитан ни один файл',
+    problemNothingRead: 'Ни один файл пакета не удалось прочитать: собирать в один файл нечего.',
   },
 };
