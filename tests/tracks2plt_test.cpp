@@ -92,19 +92,55 @@ TEST_F(Tracks2pltCommand, OutputOptionNamesTheFileOrStandardOutput) {
     EXPECT_EQ(toStdout.out, ReadFileText("tracks_bin.plt"));  // same bytes, same description
 }
 
-TEST_F(Tracks2pltCommand, UsageErrorsExitTwo) {
+// Usage errors as GNU tools word them, in both languages: the problem, the
+// usage line and where to read more; exit status 2, and nothing converted.
+TEST_F(Tracks2pltCommand, UsageErrorsInGnuWordsExitTwo) {
     WriteFileBytes("a.bin", kOnePoint);
-    for (const char* arguments : {"", "--bogus a.bin", "-o", "-o x.plt a.bin a.bin", "-o x -o y a.bin"}) {
-        const CommandResult run = Tracks2plt(arguments);
-        EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
+    const struct {
+        const char* arguments;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {"", "missing file operand", "пропущен операнд, задающий файл"},
+        {"a.bin -f", "option requires an argument -- 'f'", "параметр должен использоваться с аргументом -- f"},
+        {"a.bin -o", "option requires an argument -- 'o'", "параметр должен использоваться с аргументом -- o"},
+        {"a.bin --format", "option '--format' requires an argument", "для параметра «--format» требуется аргумент"},
+        {"a.bin --simp", "option '--simplify' requires an argument", "для параметра «--simplify» требуется аргумент"},
+        {"--bogus a.bin", "unrecognized option '--bogus'", "параметр «--bogus» не распознан"},
+        {"--formats=gpx a.bin", "unrecognized option '--formats=gpx'", "параметр «--formats=gpx» не распознан"},
+        {"-x a.bin", "invalid option -- 'x'", "недопустимый параметр -- «x»"},
+        {"--version=2", "option '--version' doesn't allow an argument", "для параметра «--version» нельзя использовать аргумент"},
+        {"-o x -o y a.bin", "option '--output' given more than once", "параметр «--output» задан больше одного раза"},
+        {"-f gpx --format kml a.bin", "option '--format' given more than once", "параметр «--format» задан больше одного раза"},
+        {"-f xml a.bin",
+         "invalid argument 'xml' for '--format'\nValid arguments are: 'plt', 'gpx', 'kml', 'geojson'",
+         "недопустимый аргумент «xml» для «--format»\nДопустимые аргументы: «plt», «gpx», «kml», «geojson»"},
+        {"--simplify -3 a.bin",
+         "invalid argument '-3' for '--simplify'\nMETRES is a distance in metres, 0 or more, such as 5 or 2.5",
+         "недопустимый аргумент «-3» для «--simplify»\nМЕТРЫ - расстояние в метрах, 0 или больше, например 5 или 2.5"},
+        {"--simplify=5m a.bin",
+         "invalid argument '5m' for '--simplify'\nMETRES is a distance in metres, 0 or more, such as 5 or 2.5",
+         "недопустимый аргумент «5m» для «--simplify»\nМЕТРЫ - расстояние в метрах, 0 или больше, например 5 или 2.5"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult english = Tracks2plt(c.arguments);
+        EXPECT_EQ(english.status, 2) << c.arguments;
+        EXPECT_EQ(english.err, std::string("tracks2plt: ") + c.english +
+                                   "\nUsage: tracks2plt [OPTION]... FILE|FOLDER...\n"
+                                   "Try 'tracks2plt --help' for more information.\n");
+        const CommandResult russian = Tracks2plt(c.arguments, "LANG=ru_RU.UTF-8");
+        EXPECT_EQ(russian.status, 2) << c.arguments;
+        EXPECT_EQ(russian.err, std::string("tracks2plt: ") + c.russian +
+                                   "\nИспользование: tracks2plt [ПАРАМЕТР]... ФАЙЛ|ПАПКА...\n"
+                                   "По команде «tracks2plt --help» можно получить дополнительную информацию.\n");
     }
     EXPECT_FALSE(fs::exists("a_bin.plt"));
 }
 
 TEST_F(Tracks2pltCommand, FormatOptionWritesBesideTheInputWithTheFormatsExtension) {
     WriteFileBytes("a.bin", kOnePoint);
-    for (const char* arguments : {"-f gpx a.bin", "-fgpx a.bin", "--format gpx a.bin", "--format=gpx a.bin"}) {
+    for (const char* arguments :
+         {"-f gpx a.bin", "-fgpx a.bin", "--format gpx a.bin", "--format=gpx a.bin", "a.bin --form gpx"}) {
         const CommandResult run = Tracks2plt(arguments);
         EXPECT_EQ(run.status, 0) << arguments;
         EXPECT_EQ(run.err, "") << arguments;
@@ -161,7 +197,6 @@ TEST_F(Tracks2pltCommand, UnknownFormatIsAUsageError) {
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
     }
-    EXPECT_NE(Tracks2plt("-f xml a.bin").err.find("plt, gpx, kml or geojson"), std::string::npos);
     for (const char* output : {"a_bin.plt", "a_bin.gpx", "a_bin.kml", "a_bin.geojson"}) EXPECT_FALSE(fs::exists(output));
 }
 
@@ -208,12 +243,6 @@ TEST_F(Tracks2pltCommand, SpeaksRussianWhereTheUserDoes) {
     EXPECT_EQ(Tracks2plt("-f gpx pole.bin", russian).err,
               "tracks2plt: pole.bin: пропущено точек с широтой больше 90 градусов: 2\n");
     EXPECT_EQ(Tracks2plt("b.bin", russian).err.rfind("tracks2plt: b.bin: не могу открыть файл для чтения: ", 0), 0u);
-    const CommandResult usage = Tracks2plt("--bogus", russian);
-    EXPECT_EQ(usage.status, 2);
-    EXPECT_EQ(usage.err,
-              "tracks2plt: неизвестный параметр --bogus\n"
-              "Использование: tracks2plt [-f ФОРМАТ] [-o ПУТЬ] ФАЙЛ...\n"
-              "Подробнее: 'tracks2plt --help'.\n");
     EXPECT_EQ(Tracks2plt("--help", russian).out.rfind("Использование: tracks2plt", 0), 0u);
 }
 

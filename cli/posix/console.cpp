@@ -65,3 +65,12 @@ std::string SystemErrorText(long error) { return error != 0 ? std::strerror(stat
 void PrintErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void PrintOutput(const char* text) { std::fputs(text, stdout); }
+
+const char* LanguageRule(bool russian) {
+    return russian ? "Они на русском, если LC_ALL, LC_MESSAGES или LANG (первая заданная) называет\n"
+                     "русский язык, в кодировке, которую она называет (UTF-8, если никакой), иначе\n"
+                     "на английском.\n"
+                   : "They are in Russian where LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
+                     "names Russian, in the character set it names (UTF-8 where it names none),\n"
+                     "in English otherwise.\n";
+}

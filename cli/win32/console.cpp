@@ -62,3 +62,10 @@ void PrintOutput(const char* text) {
     std::fflush(stdout);
     if (!WriteToConsole(GetStdHandle(STD_OUTPUT_HANDLE), text)) std::fputs(text, stdout);
 }
+
+const char* LanguageRule(bool russian) {
+    return russian ? "Они на русском, если язык интерфейса Windows русский, а кодовая страница\n"
+                     "ANSI - 1251 (Windows-1251), иначе на английском.\n"
+                   : "They are in Russian where the Windows interface language is Russian and\n"
+                     "the ANSI code page is 1251 (Windows-1251), in English otherwise.\n";
+}

@@ -3,8 +3,8 @@
 #
 # The Windows tracks2plt under Wine against real faults: a disk that fills up,
 # outputs that cannot be created (read-only, a folder, open in another
-# program), inputs that cannot be read (missing, a folder, unreadable, open for
-# writing in another program), paths of 260 characters or more, and Cyrillic
+# program), inputs that cannot be read (missing, unreadable, open for writing in
+# another program) and a folder without tracks.bin, paths of 260 characters or more, and Cyrillic
 # folder and file names. Paths are given as Windows paths on drive Z:. Each
 # case checks the message and exit status, that nothing claims success, that
 # what must not change did not (inputs byte for byte), and reads back with
@@ -134,7 +134,6 @@ done
 input_cases=(
   "missing file|in/tracks.bin|:"
   "missing folder|in/gone/tracks.bin|:"
-  "a folder|in/tracks.bin|mkdir in/tracks.bin"
 )
 for entry in "${input_cases[@]}"; do
   IFS='|' read -r name path stage <<<"$entry"
@@ -147,6 +146,14 @@ for entry in "${input_cases[@]}"; do
   unchanged
   end
 done
+
+begin "input is a folder without tracks.bin"
+rm -rf in && mkdir -p in/tracks.bin
+keep in
+run "$(w in/tracks.bin)"
+expect 1 "tracks2plt: $(w in/tracks.bin): $says_no_tracks_bin"
+unchanged
+end
 
 begin "input is unreadable (as an unprivileged user)"
 if as_unprivileged_ok; then
