@@ -49,7 +49,9 @@ const Texts kTexts[] = {
      "\n"
      "Messages go to standard error as \"tracks2plt: FILE: what happened\", with\n"
      "the system's reason after another colon where it gave one, for example\n"
-     "\"tracks2plt: day1/tracks.bin: cannot open: No such file or directory\".\n",
+     "\"tracks2plt: day1/tracks.bin: cannot open: No such file or directory\".\n"
+     "Bytes at the end of a file that make no whole record, and a file shorter\n"
+     "than one record, are told of too; they leave the status as it is.\n",
      "Преобразует файлы треков tracks.bin в файлы треков OziExplorer PLT\n"
      "или в треки GPX, KML и GeoJSON.\n"
      "\n"
@@ -87,27 +89,33 @@ const Texts kTexts[] = {
      "\n"
      "Сообщения выводятся в стандартный поток ошибок в виде \"tracks2plt: ФАЙЛ: что\n"
      "случилось\", с причиной от системы после ещё одного двоеточия, если она есть,\n"
-     "например \"tracks2plt: day1/tracks.bin: не могу открыть файл для чтения: ...\".\n"},
+     "например \"tracks2plt: day1/tracks.bin: не могу открыть файл для чтения: ...\".\n"
+     "О байтах в конце файла, не составляющих целой записи, и о файле короче\n"
+     "одной записи тоже сообщается; код возврата от этого не меняется.\n"},
     {nullptr, nullptr},
     {"\n"
-     "Exit status: 0 when every file converted, 1 when any file or folder had a\n"
-     "problem (a read or write error ends the run), 2 for a usage error. A file\n"
-     "without tracks still gets its output, a document without a track.\n"
+     "Exit status:\n"
+     "  0  every file converted\n"
+     "  1  a file or folder had a problem (a read or write error ends the run); a\n"
+     "     file without tracks still gets its output, a document without a track\n"
+     "  2  a usage error\n"
      "\n"
      "Examples:\n"
-     "  $ tracks2plt -f gpx -o week.gpx logs        # a week of logs, one GPX\n"
-     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # for a web map\n"
-     "  tracks2plt: trip/tracks.bin: 193 of 20000 points kept (5 m)\n",
+     "  $ tracks2plt -f gpx -o week.gpx logs      # a week of daily logs, one GPX\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # a web map's\n"
+     "  tracks2plt: trip/tracks.bin: 351 of 20000 points kept (5 m)\n",
      "\n"
-     "Код возврата: 0, если все файлы преобразованы, 1, если с каким-либо файлом\n"
-     "или папкой была проблема (ошибка чтения или записи завершает работу), 2 при\n"
-     "ошибке в параметрах. Для файла без треков выходной файл всё равно\n"
-     "записывается: документ без трека.\n"
+     "Код возврата:\n"
+     "  0  все файлы преобразованы\n"
+     "  1  с каким-либо файлом или папкой была проблема (ошибка чтения или записи\n"
+     "     завершает работу); для файла без треков выходной файл всё равно\n"
+     "     записывается: документ без трека\n"
+     "  2  ошибка в параметрах\n"
      "\n"
      "Примеры:\n"
-     "  $ tracks2plt -f gpx -o week.gpx logs        # логи за неделю в один GPX\n"
-     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # для веб-карты\n"
-     "  tracks2plt: trip/tracks.bin: оставлено точек: 193 из 20000 (5 м)\n"},
+     "  $ tracks2plt -f gpx -o week.gpx logs      # логи за неделю в один GPX\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # веб-карте\n"
+     "  tracks2plt: trip/tracks.bin: оставлено точек: 351 из 20000 (5 м)\n"},
     {"Try 'tracks2plt --help' for more information.\n",
      "По команде «tracks2plt --help» можно получить дополнительную информацию.\n"},
     {"invalid option -- '%s'", "недопустимый параметр -- «%s»"},

@@ -64,8 +64,11 @@ void PrintOutput(const char* text) {
 }
 
 const char* LanguageRule(bool russian) {
-    return russian ? "Они на русском, если язык интерфейса Windows русский, а кодовая страница\n"
-                     "ANSI - 1251 (Windows-1251), иначе на английском.\n"
-                   : "They are in Russian where the Windows interface language is Russian and\n"
-                     "the ANSI code page is 1251 (Windows-1251), in English otherwise.\n";
+    return russian ? "\n"
+                     "Сообщения и справка на русском, если язык интерфейса Windows русский,\n"
+                     "а кодовая страница ANSI - 1251 (Windows-1251), иначе на английском.\n"
+                   : "\n"
+                     "Messages and this help are in Russian where the Windows interface language\n"
+                     "is Russian and the ANSI code page is 1251 (Windows-1251), in English\n"
+                     "otherwise.\n";
 }
