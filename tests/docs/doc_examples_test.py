@@ -11,7 +11,7 @@ shows nothing must print nothing.
 
 Each document's examples run in order, in bash, in a fresh copy of the same
 folder of tracks (the sample, a day with points beyond the pole, a week of
-logs, a trip, a file with bytes left over), with tracks2plt first on PATH
+logs, a trip, a file with bytes left over, an empty folder), with tracks2plt first on PATH
 and English messages unless the example sets LANG. Exits 1 when an example
 prints anything else, naming the document and the example.
 """
@@ -91,6 +91,7 @@ def make_tracks(folder, repo):
         subprocess.run([sys.executable, hike, '3000', path, str(number)], check=True)
     os.makedirs(os.path.join(folder, 'trip'))
     subprocess.run([sys.executable, hike, '20000', os.path.join(folder, 'trip', 'tracks.bin')], check=True)
+    os.makedirs(os.path.join(folder, 'empty'))
     # Three bytes after the last whole record, as a logger unplugged mid-write leaves.
     write_track(os.path.join(folder, 'cut', 'tracks.bin'), day, b'\x11\x22\x33')
 
