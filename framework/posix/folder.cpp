@@ -28,13 +28,20 @@ struct SortKey {
     }
 };
 
-// The capital of the letters Windows' order treats as alike, for the
-// scripts of the names loggers' owners give: Latin, Greek, Cyrillic.
-std::uint32_t Capital(std::uint32_t c) {
+// The letter Windows' order weighs c as first: its capital, without accents
+// (é as E, ё as Е), for the scripts of the names loggers' owners give:
+// Latin, Greek, Cyrillic.
+std::uint32_t BaseCapital(std::uint32_t c) {
     if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+        // The Latin-1 letters by their base letter; 0 where there is none.
+        constexpr char kBase[] = "AAAAAAACEEEEIIIIDNOOOOO\0OUUUUYT";
+        return kBase[c - 0xC0] != '\0' ? static_cast<std::uint32_t>(kBase[c - 0xC0]) : c;
+    }
     if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
     if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c == 0x401 || c == 0x451) return 0x415;  // Ё, ё as Е
     if (c >= 0x450 && c <= 0x45F) return c - 0x50;
     return c;
 }
@@ -49,7 +56,7 @@ SortKey KeyOf(std::uint32_t c) {
     } else if (c < 0xC0 || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x2BFF)) {
         return {Kind::symbol, 0x100 + c};
     }
-    return {Kind::letter, Capital(c)};
+    return {Kind::letter, BaseCapital(c)};
 }
 
 // The characters of path that Windows' order weighs first (all of them,
@@ -132,11 +139,17 @@ bool IsFolder(const CString& path) {
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Names alike but for "-" and "'": the one with fewer comes first ("ab"
+// before "a'b"), then the first to have one.
 bool PathBefore(const CString& a, const CString& b) {
-    for (const bool withIgnored : {false, true}) {
-        const std::vector<SortKey> first = KeysOf(a, withIgnored);
-        const std::vector<SortKey> second = KeysOf(b, withIgnored);
-        if (first != second) return std::lexicographical_compare(first.begin(), first.end(), second.begin(), second.end());
+    const std::vector<SortKey> first = KeysOf(a, false);
+    const std::vector<SortKey> second = KeysOf(b, false);
+    if (first != second) return std::lexicographical_compare(first.begin(), first.end(), second.begin(), second.end());
+    const std::vector<SortKey> firstWhole = KeysOf(a, true);
+    const std::vector<SortKey> secondWhole = KeysOf(b, true);
+    if (firstWhole.size() != secondWhole.size()) return firstWhole.size() < secondWhole.size();
+    if (firstWhole != secondWhole) {
+        return std::lexicographical_compare(firstWhole.begin(), firstWhole.end(), secondWhole.begin(), secondWhole.end());
     }
     return std::strcmp(a, b) < 0;
 }

@@ -170,6 +170,21 @@ expect 1 "tracks2plt: in/tracks.bin: $says_no_tracks_bin"
 unchanged
 end
 
+# A folder below that cannot be listed is named with the system's reason;
+# the rest of the walk is converted.
+begin "a folder below cannot be listed (as an unprivileged user)"
+if ! as_unprivileged_ok; then
+  skip "no setpriv or no user $unprivileged"
+else
+  rm -rf walk && mkdir -p walk/locked && one_point walk/tracks.bin && one_point walk/locked/tracks.bin
+  chmod 777 walk && chmod 000 walk/locked
+  run --unprivileged walk
+  expect 1 "tracks2plt: walk/locked: cannot list: Permission denied"
+  [ -e walk/tracks_bin.plt ] || problem "walk/tracks.bin not converted"
+  chmod 755 walk/locked
+fi
+end
+
 begin "the system reports a read error"
 # Reading a process's memory at address 0 fails with an I/O error.
 rm -f err.plt
