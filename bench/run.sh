@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The conversion benchmark: builds tracks2plt, a plain reference converter and
 # the helpers in Release, makes random inputs from a fixed seed, and prints one
-# table comparing tracks2plt (PLT, and --format gpx, kml and geojson) with the
+# table comparing tracks2plt (PLT, --format gpx, kml and geojson, and
+# --simplify 5 into PLT) with the
 # reference (one read per record, printf) and with GPSBabel (GPX to
 # OziExplorer PLT, and GPX to GPX), plus the Windows build's speed under Wine
 # (an x64 build of the same sources: where the 32-bit one runs emulated, its
