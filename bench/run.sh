@@ -5,8 +5,9 @@
 # --simplify 5 into PLT) with the reference (one read per record, printf) and
 # with GPSBabel (GPX to OziExplorer PLT, and GPX to GPX), plus the Windows
 # build's speed under Wine (an x64 build of the same sources: where the 32-bit
-# one runs emulated, its speed says nothing). A second table gives the page, Quorvane.html,
-# converting the same input in chromium, beside tracks2plt (bench/web.mjs).
+# one runs emulated, its speed says nothing). A second table gives the page,
+# Quorvane.html, converting the same input in chromium, beside tracks2plt
+# (bench/web.mjs).
 #
 #   bash bench/run.sh
 #
