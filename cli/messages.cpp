@@ -11,8 +11,7 @@ struct Texts {
 
 // By Text, in order.
 const Texts kTexts[] = {
-    {"Usage: tracks2plt [OPTION]... FILE|FOLDER...\n",
-     "Использование: tracks2plt [ПАРАМЕТР]... ФАЙЛ|ПАПКА...\n"},
+    {"Usage: tracks2plt [OPTION]... FILE|FOLDER...\n", "Использование: tracks2plt [ПАРАМЕТР]... ФАЙЛ|ПАПКА...\n"},
     {"Convert tracks.bin track files into OziExplorer PLT track files,\n"
      "or into GPX, KML or GeoJSON tracks.\n"
      "\n"

@@ -62,8 +62,8 @@ struct OptionName {
 };
 
 const OptionName kOptions[] = {
-    {"format", 'f', true, Option::format},     {"output", 'o', true, Option::output},
-    {"simplify", 0, true, Option::simplify},   {"help", 'h', false, Option::help},
+    {"format", 'f', true, Option::format},   {"output", 'o', true, Option::output},
+    {"simplify", 0, true, Option::simplify}, {"help", 'h', false, Option::help},
     {"version", 0, false, Option::version},
 };
 
@@ -119,7 +119,8 @@ int Take(const OptionName& given, const char* value, Options& options) {
 }
 
 // A long option, "--name" or "--name=VALUE", its name shortened to any
-// prefix that names one option alone, as getopt_long takes it.
+// prefix, as getopt_long takes it. No two names begin with the same letter,
+// so a prefix names one option at most.
 int ParseLongOption(int argc, char** argv, int& i, Options& options) {
     const char* arg = argv[i];
     const char* body = arg + 2;
@@ -127,11 +128,7 @@ int ParseLongOption(int argc, char** argv, int& i, Options& options) {
     const std::size_t length = equals ? static_cast<std::size_t>(equals - body) : std::strlen(body);
     const OptionName* found = nullptr;
     for (const OptionName& option : kOptions) {
-        if (std::strncmp(option.name, body, length) != 0) continue;
-        const bool exact = option.name[length] == '\0';
-        if (found && !exact) return UsageError(Say(Text::unrecognizedOption, {arg}));
-        found = &option;
-        if (exact) break;
+        if (length > 0 && std::strncmp(option.name, body, length) == 0) found = &option;
     }
     if (!found) return UsageError(Say(Text::unrecognizedOption, {arg}));
     const std::string spelled = std::string("--") + found->name;
@@ -196,6 +193,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return kGoOn;
 }
 
+// "tracks2plt: SUBJECT: WHAT", and the system's reason after another colon
+// where it gave one.
 void PrintProblem(const CString& subject, Text what, long systemError = 0) {
     std::string line = std::string("tracks2plt: ") + subject.GetString() + ": " + Say(what);
     const std::string reason = SystemErrorText(systemError);
@@ -242,7 +241,9 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
         PrintProblem(subject, Text::writeError, report.systemError);
         return;
     }
-    const auto say = [&file](const std::string& text) { PrintErrorLine("tracks2plt: " + std::string(file) + ": " + text); };
+    const auto say = [&file](const std::string& text) {
+        PrintErrorLine("tracks2plt: " + std::string(file) + ": " + text);
+    };
     if (report.EmptyFile()) {
         say(Say(Text::emptyFile));
     } else if (report.ShortHeader()) {

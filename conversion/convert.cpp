@@ -90,8 +90,9 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     if (!created) return Failure(ConversionStatus::cannotCreateOutput, error);
 
     // Text of 256 KiB and more goes to the file in one system call.
-    TrackStream stream(target.format, target.description,
-                       [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
+    TrackStream stream(
+        target.format, target.description,
+        [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
     const ConversionReport report = ReadInto(input, stream);
     if (report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError) return report;
     try {
@@ -109,8 +110,8 @@ ConversionReport ConvertTrackFileInto(const CString& inputPath, TrackDocument* d
     if (!input.Open(inputPath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         return Failure(ConversionStatus::cannotOpenInput, error);
     }
-    std::unique_ptr<TrackStream> stream =
-        document ? std::make_unique<TrackStream>(*document, trackName, options) : std::make_unique<TrackStream>(options);
+    std::unique_ptr<TrackStream> stream = document ? std::make_unique<TrackStream>(*document, trackName, options)
+                                                   : std::make_unique<TrackStream>(options);
     const ConversionReport report = ReadInto(input, *stream);
     return report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError
                ? report

@@ -70,8 +70,9 @@ void FindFiles(const CString& folder, const char* name, FileSearch& search) {
     FileSearch walked;
     Walk(name, walked).Folder(framework::ToSystemPath(folder));
     std::stable_sort(walked.found.begin(), walked.found.end(), PathBefore);
-    std::stable_sort(walked.leftOut.begin(), walked.leftOut.end(),
-                     [](const FileSearch::LeftOut& a, const FileSearch::LeftOut& b) { return PathBefore(a.path, b.path); });
+    std::stable_sort(
+        walked.leftOut.begin(), walked.leftOut.end(),
+        [](const FileSearch::LeftOut& a, const FileSearch::LeftOut& b) { return PathBefore(a.path, b.path); });
     search.found.insert(search.found.end(), walked.found.begin(), walked.found.end());
     search.leftOut.insert(search.leftOut.end(), walked.leftOut.begin(), walked.leftOut.end());
 }

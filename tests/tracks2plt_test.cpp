@@ -111,10 +111,13 @@ TEST_F(Tracks2pltCommand, UsageErrorsInGnuWordsExitTwo) {
         {"a.bin --simp", "option '--simplify' requires an argument", "для параметра «--simplify» требуется аргумент"},
         {"--bogus a.bin", "unrecognized option '--bogus'", "параметр «--bogus» не распознан"},
         {"--formats=gpx a.bin", "unrecognized option '--formats=gpx'", "параметр «--formats=gpx» не распознан"},
+        {"--=gpx a.bin", "unrecognized option '--=gpx'", "параметр «--=gpx» не распознан"},
         {"-x a.bin", "invalid option -- 'x'", "недопустимый параметр -- «x»"},
-        {"--version=2", "option '--version' doesn't allow an argument", "для параметра «--version» нельзя использовать аргумент"},
+        {"--version=2", "option '--version' doesn't allow an argument",
+         "для параметра «--version» нельзя использовать аргумент"},
         {"-o x -o y a.bin", "option '--output' given more than once", "параметр «--output» задан больше одного раза"},
-        {"-f gpx --format kml a.bin", "option '--format' given more than once", "параметр «--format» задан больше одного раза"},
+        {"-f gpx --format kml a.bin", "option '--format' given more than once",
+         "параметр «--format» задан больше одного раза"},
         {"-f xml a.bin",
          "invalid argument 'xml' for '--format'\nValid arguments are: 'plt', 'gpx', 'kml', 'geojson'",
          "недопустимый аргумент «xml» для «--format»\nДопустимые аргументы: «plt», «gpx», «kml», «geojson»"},
@@ -301,7 +304,9 @@ TEST_F(Tracks2pltCommand, AFolderStandsForEveryTracksBinBelowItInTheOrderOfTheir
     const CommandResult each = Tracks2plt("logs");
     EXPECT_EQ(each.status, 0);
     EXPECT_EQ(each.err, "");
-    for (const std::string& file : inOrder) EXPECT_TRUE(fs::exists(file.substr(0, file.rfind('.')) + "_bin.plt")) << file;
+    for (const std::string& file : inOrder) {
+        EXPECT_TRUE(fs::exists(file.substr(0, file.rfind('.')) + "_bin.plt")) << file;
+    }
     EXPECT_FALSE(fs::exists("logs/B/other_bin.plt"));
     // The track name of line 5 in Windows-1251, as PLT readers read it.
     const std::vector<std::string> hike = LinesOf(ReadFileText("logs/Поход/tracks_bin.plt"));
@@ -342,7 +347,8 @@ TEST_F(Tracks2pltCommand, AFolderWithoutTracksBinIsAProblem) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tracks2plt: empty: no tracks.bin in this folder\n");
     EXPECT_TRUE(fs::exists("a_bin.plt"));
-    EXPECT_EQ(Tracks2plt("empty", "LANG=ru_RU.UTF-8").err, "tracks2plt: empty: в папке нет ни одного файла tracks.bin\n");
+    EXPECT_EQ(Tracks2plt("empty", "LANG=ru_RU.UTF-8").err,
+              "tracks2plt: empty: в папке нет ни одного файла tracks.bin\n");
 }
 
 // What a file's length says of it, from the core's figures, in both
@@ -430,14 +436,15 @@ TEST_F(Tracks2pltCommand, AFileThatFailsInAMergeIsToldAndTheRestWritten) {
     WriteFileBytes("d.bin", kNoTracks);
     for (const char* format : {"plt", "gpx", "kml", "geojson"}) {
         const std::string output = std::string("all.") + format;
-        const CommandResult run = Tracks2plt(std::string("-f ") + format + " -o " + output + " a.bin b.bin d.bin c.bin");
+        const std::string arguments = std::string("-f ") + format + " -o " + output;
+        const CommandResult run = Tracks2plt(arguments + " a.bin b.bin d.bin c.bin");
         EXPECT_EQ(run.status, 1) << format;
         EXPECT_EQ(run.err,
                   "tracks2plt: b.bin: cannot open: No such file or directory\n"
                   "tracks2plt: d.bin: no tracks in this file\n")
             << format;
         const std::string merged = ReadFileText(output);
-        ASSERT_EQ(Tracks2plt(std::string("-f ") + format + " -o " + output + " a.bin c.bin").status, 0);
+        ASSERT_EQ(Tracks2plt(arguments + " a.bin c.bin").status, 0);
         EXPECT_EQ(merged, ReadFileText(output)) << format;
     }
 }

@@ -1,6 +1,5 @@
 // The folder walk's POSIX half: names are bytes, UTF-8 where they are text.
 #include "framework/folder.h"
-#include "framework/folder_walk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "framework/folder_walk.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct SortKey {
     Kind kind;
     std::uint32_t rank;
     bool operator==(const SortKey& other) const { return kind == other.kind && rank == other.rank; }
-    bool operator<(const SortKey& other) const {
-        return kind != other.kind ? kind < other.kind : rank < other.rank;
-    }
+    bool operator<(const SortKey& other) const { return kind != other.kind ? kind < other.kind : rank < other.rank; }
 };
 
 // The letter Windows' order weighs c as first: its capital, without accents
@@ -68,7 +67,11 @@ std::vector<SortKey> KeysOf(const CString& path, bool withIgnored) {
     const std::size_t size = static_cast<std::size_t>(path.GetLength());
     for (std::size_t i = 0; i < size;) {
         std::uint32_t c = bytes[i];
-        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        std::size_t length = c < 0x80                ? 1
+                             : c >= 0xC2 && c < 0xE0 ? 2
+                             : c >= 0xE0 && c < 0xF0 ? 3
+                             : c >= 0xF0 && c < 0xF5 ? 4
+                                                     : 0;
         bool whole = length > 0 && i + length <= size;
         if (whole && length > 1) {
             c &= 0x7Fu >> length;
@@ -149,7 +152,8 @@ bool PathBefore(const CString& a, const CString& b) {
     const std::vector<SortKey> secondWhole = KeysOf(b, true);
     if (firstWhole.size() != secondWhole.size()) return firstWhole.size() < secondWhole.size();
     if (firstWhole != secondWhole) {
-        return std::lexicographical_compare(firstWhole.begin(), firstWhole.end(), secondWhole.begin(), secondWhole.end());
+        return std::lexicographical_compare(firstWhole.begin(), firstWhole.end(), secondWhole.begin(),
+                                            secondWhole.end());
     }
     return std::strcmp(a, b) < 0;
 }

@@ -1,10 +1,11 @@
 // The folder walk's Windows half: names in Unicode, read as UTF-8.
 #include "framework/folder.h"
-#include "framework/folder_walk.h"
 
 #include <windows.h>
 
 #include <cstring>
+
+#include "framework/folder_walk.h"
 
 namespace {
 
