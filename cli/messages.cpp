@@ -130,6 +130,8 @@ const Texts kTexts[] = {
     {"missing file operand", "пропущен операнд, задающий файл"},
     {"cannot open", "не могу открыть файл для чтения"},
     {"cannot create", "не могу открыть файл для вывода"},
+    {"cannot create: it is one of the files to convert",
+     "не могу открыть файл для вывода: это один из преобразуемых файлов"},
     {"cannot list", "не могу прочитать папку"},
     {"the name cannot be written in the Windows code page", "имя не записывается в кодировке Windows"},
     {"no tracks.bin in this folder", "в папке нет ни одного файла tracks.bin"},

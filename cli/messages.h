@@ -25,6 +25,7 @@ enum class Text {
     // What happened to a file or folder.
     cannotOpen,
     cannotCreate,
+    outputIsAnInput,
     cannotList,
     nameNotInCodePage,
     noTracksBinInFolder,

@@ -306,6 +306,13 @@ int ConvertIntoOne(const std::vector<CString>& files, const Options& options) {
     }
     const std::vector<std::size_t> order = MergeOrder(options.format, positions);
 
+    // Created, the output would be emptied before it is read.
+    for (const CString& file : files) {
+        if (!standardOutput && IsSameFile(file, options.output)) {
+            PrintProblem(options.output, Text::outputIsAnInput);
+            return kFileProblem;
+        }
+    }
     CFileException error;
     CStdioFile output;
     const bool created = standardOutput ? output.OpenStandardOutput()

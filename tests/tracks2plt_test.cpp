@@ -449,6 +449,16 @@ TEST_F(Tracks2pltCommand, AFileThatFailsInAMergeIsToldAndTheRestWritten) {
     }
 }
 
+// An output that is one of the files, however it is named, is not touched.
+TEST_F(Tracks2pltCommand, AMergeIntoOneOfItsFilesWritesNothing) {
+    WriteFileBytes("a.bin", kOnePoint);
+    WriteFileBytes("b.bin", kOnePoint);
+    const CommandResult run = Tracks2plt("-o ./b.bin a.bin b.bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tracks2plt: ./b.bin: cannot create: it is one of the files to convert\n");
+    EXPECT_EQ(ReadFileText("b.bin"), std::string(kOnePoint.begin(), kOnePoint.end()));
+}
+
 // GPX holds its waypoints before its tracks: a file of one point goes first.
 TEST_F(Tracks2pltCommand, MergedGpxPutsFilesOfOnePointFirst) {
     WriteFileBytes("track.bin", RandomTrack(20, 3));
