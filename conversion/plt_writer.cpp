@@ -26,9 +26,8 @@ constexpr char kHeaderEnd[] =
 constexpr char kPointTail[] = ",0,  ,0.0000000, ,\r\n";
 constexpr std::size_t kCodeAt = 1;
 
-char* PutPointTail(char* out, PltPointCode code = PltPointCode::ordinary) {
+char* PutPointTail(char* out) {
     std::memcpy(out, kPointTail, sizeof kPointTail - 1);
-    if (code == PltPointCode::breakInTrack) out[kCodeAt] = '1';
     return out + sizeof kPointTail - 1;
 }
 
@@ -44,10 +43,16 @@ void WritePltHeader(std::string& text, const CString& description) {
     text += kHeaderEnd;
 }
 
-char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code) {
+char* FormatPltPoint(const PointCodes& point, char* out) {
     out = FormatCoordinate(point.latitude, out);
     *out++ = ',';
-    return PutPointTail(FormatCoordinate(point.longitude, out), code);
+    return PutPointTail(FormatCoordinate(point.longitude, out));
+}
+
+char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code) {
+    char* const end = FormatPltPoint(point, out);
+    if (code == PltPointCode::breakInTrack) *(end - (sizeof kPointTail - 1) + kCodeAt) = '1';
+    return end;
 }
 
 CString FormatPltPoint(const TrackPoint& point) {

@@ -27,8 +27,10 @@ enum class PltPointCode {
 
 // Writes the line of the point with these coordinate values, CR LF included,
 // without a NUL: latitude and longitude as printf "%f" prints their decoded
-// angles, then code and the fixed tail of the remaining fields. Returns the end.
-char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code = PltPointCode::ordinary);
+// angles, then code (ordinary when not given) and the fixed tail of the
+// remaining fields. Returns the end.
+char* FormatPltPoint(const PointCodes& point, char* out);
+char* FormatPltPoint(const PointCodes& point, char* out, PltPointCode code);
 
 // The line of a decoded point, the same text, as a string.
 CString FormatPltPoint(const TrackPoint& point);

@@ -29,32 +29,50 @@ Vector3 UnitVector(const PointCodes& point) {
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
     const double latitude = DecodeCoordinate(point.latitude) * kRadians;
     const double longitude = DecodeCoordinate(point.longitude) * kRadians;
-    return {std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude)};
+    const double cosLatitude = std::cos(latitude);
+    return {cosLatitude * std::cos(longitude), cosLatitude * std::sin(longitude), std::sin(latitude)};
 }
 
-// A distance key of p from the arc from a to b, growing with the angle d
-// between them: sin d up to 90 degrees, more beyond. n is a x b.
-double DistanceKey(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& n, double nSquared) {
-    // Arcs shorter than a micrometre are a point.
-    constexpr double kPointArc = 1e-26;
-    if (nSquared > kPointArc && Dot(Cross(a, p), n) >= 0 && Dot(Cross(p, b), n) >= 0) {
-        // p lies beside the arc: the sine of its distance from the great circle.
-        return std::fabs(Dot(p, n)) / std::sqrt(nSquared);
+// The arc from a to b, set up to measure many points' distances from it.
+class Arc {
+public:
+    Arc(const Vector3& a, const Vector3& b) : m_a(a), m_b(b) {
+        const Vector3 n = Cross(a, b);
+        const double nSquared = Dot(n, n);
+        // Arcs shorter than a micrometre are a point.
+        m_point = nSquared <= 1e-26;
+        const double scale = m_point ? 0.0 : 1.0 / std::sqrt(nSquared);
+        m_normal = {n.x * scale, n.y * scale, n.z * scale};
+        // p lies beside the arc when (a x p) . n >= 0 and (p x b) . n >= 0,
+        // that is p . (n x a) >= 0 and p . (b x n) >= 0.
+        m_afterA = Cross(n, a);
+        m_beforeB = Cross(b, n);
     }
-    // p lies beyond an end: the nearer end, from the chord c = 2 sin(d/2).
-    const double chordSquared = std::min(ChordSquared(p, a), ChordSquared(p, b));
-    if (chordSquared > 2.0) return 1.0 + chordSquared;
-    return std::sqrt(chordSquared * (1.0 - chordSquared / 4.0));
-}
+
+    // A key of p's distance from the arc, growing with the angle d between
+    // them: sin d up to 90 degrees, more beyond.
+    double DistanceKey(const Vector3& p) const {
+        if (!m_point && Dot(p, m_afterA) >= 0 && Dot(p, m_beforeB) >= 0) {
+            // Beside the arc: the sine of its distance from the great circle.
+            return std::fabs(Dot(p, m_normal));
+        }
+        // Beyond an end: the nearer end, from the chord c = 2 sin(d/2).
+        const double chordSquared = std::min(ChordSquared(p, m_a), ChordSquared(p, m_b));
+        if (chordSquared > 2.0) return 1.0 + chordSquared;
+        return std::sqrt(chordSquared * (1.0 - chordSquared / 4.0));
+    }
+
+private:
+    Vector3 m_a, m_b, m_normal, m_afterA, m_beforeB;
+    bool m_point;
+};
 
 double KeyToMetres(double key) { return (key > 1.0 ? 3.14159265358979323846 / 2 : std::asin(key)) * kEarthRadiusMetres; }
 
 }  // namespace
 
 double DistanceToArcMetres(const PointCodes& point, const PointCodes& a, const PointCodes& b) {
-    const Vector3 p = UnitVector(point), va = UnitVector(a), vb = UnitVector(b);
-    const Vector3 n = Cross(va, vb);
-    const double key = DistanceKey(p, va, vb, n, Dot(n, n));
+    const double key = Arc(UnitVector(a), UnitVector(b)).DistanceKey(UnitVector(point));
     if (key > 1.0) return 2 * std::asin(std::min(1.0, std::sqrt(key - 1.0) / 2)) * kEarthRadiusMetres;
     return KeyToMetres(key);
 }
@@ -72,19 +90,17 @@ void TrackSimplifier::Add(const PointCodes& point) {
     if (m_count % kBlockPoints == 0) m_blocks.push_back(std::make_unique<Block>());
     if (m_count % 64 == 0) m_kept.push_back(0);
     Block& block = *m_blocks.back();
-    const std::size_t at = m_count % kBlockPoints;
-    block.codes[at] = point;
+    block.codes.push_back(point);
+    ++m_count;
     if (point.latitude >= kFirstValueAbove90) {
-        block.vectors[at] = Vector{0, 0, 0};  // no position: always kept
-        ++m_count;
+        block.vectors.push_back(Vector{0, 0, 0});  // no position: always kept
         Keep(m_count - 1, true);
         return;
     }
     const Vector3 v = UnitVector(point);
-    block.vectors[at] = Vector{static_cast<std::int32_t>(std::lround(v.x * kVectorScale)),
-                               static_cast<std::int32_t>(std::lround(v.y * kVectorScale)),
-                               static_cast<std::int32_t>(std::lround(v.z * kVectorScale))};
-    ++m_count;
+    block.vectors.push_back(Vector{static_cast<std::int32_t>(std::lround(v.x * kVectorScale)),
+                                   static_cast<std::int32_t>(std::lround(v.y * kVectorScale)),
+                                   static_cast<std::int32_t>(std::lround(v.z * kVectorScale))});
 }
 
 void TrackSimplifier::Keep(std::uint64_t i, bool kept) {
@@ -138,36 +154,25 @@ void TrackSimplifier::Finish() {
     }
 }
 
-namespace {
-
-struct Arc {
-    Vector3 a, b, n;
-    double nSquared;
-};
-
-}  // namespace
-
 // Douglas-Peucker over the positions from first to last, both kept, with an
 // explicit stack: a track may have millions of points.
 void TrackSimplifier::SimplifyRun(std::uint64_t first, std::uint64_t last) {
     auto vector = [this](std::uint64_t i) {
         const Vector& v = VectorAt(i);
-        return Vector3{v.x / kVectorScale, v.y / kVectorScale, v.z / kVectorScale};
+        return Vector3{v.x * (1 / kVectorScale), v.y * (1 / kVectorScale), v.z * (1 / kVectorScale)};
     };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches{{first, last}};
     while (!stretches.empty()) {
         const auto [from, to] = stretches.back();
         stretches.pop_back();
         if (to - from < 2) continue;
-        const Vector3 a = vector(from), b = vector(to);
-        const Vector3 n = Cross(a, b);
-        const double nSquared = Dot(n, n);
+        const Arc arc(vector(from), vector(to));
         double farthest = -1.0;
         std::uint64_t at = from;
         for (std::uint64_t i = from + 1; i < to; ++i) {
             const Vector& v = VectorAt(i);
             if (!IsPosition(v.x, v.y, v.z)) continue;
-            const double key = DistanceKey(vector(i), a, b, n, nSquared);
+            const double key = arc.DistanceKey(vector(i));
             if (key > farthest) {
                 farthest = key;
                 at = i;
@@ -184,15 +189,13 @@ void TrackSimplifier::SimplifyRun(std::uint64_t first, std::uint64_t last) {
 bool TrackSimplifier::WithinTolerance(std::uint64_t from, std::uint64_t to) const {
     auto vector = [this](std::uint64_t i) {
         const Vector& v = VectorAt(i);
-        return Vector3{v.x / kVectorScale, v.y / kVectorScale, v.z / kVectorScale};
+        return Vector3{v.x * (1 / kVectorScale), v.y * (1 / kVectorScale), v.z * (1 / kVectorScale)};
     };
-    const Vector3 a = vector(from), b = vector(to);
-    const Vector3 n = Cross(a, b);
-    const double nSquared = Dot(n, n);
+    const Arc arc(vector(from), vector(to));
     for (std::uint64_t i = from + 1; i < to; ++i) {
         const Vector& v = VectorAt(i);
         if (!IsPosition(v.x, v.y, v.z)) continue;
-        if (DistanceKey(vector(i), a, b, n, nSquared) > m_tolerance) return false;
+        if (arc.DistanceKey(vector(i)) > m_tolerance) return false;
     }
     return true;
 }

@@ -11,7 +11,7 @@
 // kept when it lies beyond the tolerance and the stretch split there; then
 // each kept point is left out again where the line that skips it still
 // passes within the tolerance of every point left out between its
-// neighbours. Memory: 20 bytes a point, in blocks, so no copy on growth.
+// neighbours. Memory: 20 bytes a point.
 #pragma once
 
 #include <cstddef>
@@ -54,10 +54,12 @@ private:
     struct Vector {
         std::int32_t x, y, z;
     };
+    // Points are kept in blocks of this many; only the last block grows, so
+    // a short track takes little memory and a long one is never copied whole.
     static constexpr std::size_t kBlockPoints = 65536;
     struct Block {
-        PointCodes codes[kBlockPoints];
-        Vector vectors[kBlockPoints];
+        std::vector<PointCodes> codes;
+        std::vector<Vector> vectors;
     };
 
     const PointCodes& CodesAt(std::uint64_t i) const { return m_blocks[i / kBlockPoints]->codes[i % kBlockPoints]; }

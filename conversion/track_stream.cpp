@@ -123,7 +123,7 @@ ConversionReport TrackStream::Finish() {
     if (m_state == State::noTracks) {
         m_report.status = ConversionStatus::noTracks;
     } else {
-        std::uint64_t positionsKept = m_report.Positions();
+        std::uint64_t positionsKept = 0;
         if (m_simplifier) {
             m_simplifier->Finish();
             positionsKept = m_simplifier->KeptCount() - m_report.pointsAbove90;
@@ -136,8 +136,12 @@ ConversionReport TrackStream::Finish() {
             m_document->Append(end);
             m_report.pointsWritten = writer.PointsWritten();
             m_report.pointsLeftOut = writer.PointsLeftOut();
+            if (!CountsItself()) {
+                m_report.pointsDropped = m_report.recordsRead - writer.PointsPassed();
+                m_report.pointsAbove90 = writer.PointsAbove90();
+            }
         } else {
-            m_report.pointsWritten = positionsKept;
+            m_report.pointsWritten = m_simplifier ? positionsKept : m_report.Positions();
             m_report.pointsLeftOut = m_report.pointsAbove90;
         }
     }
@@ -164,18 +168,20 @@ void TrackStream::DecideTracks() {
 // unless simplifying must see the whole track first.
 void TrackStream::TakeRecords(const unsigned char* bytes, std::size_t records) {
     m_report.recordsRead += records;
-    for (std::size_t i = 0; i < records; ++i) {
-        const PointCodes point = ReadPointCodes(bytes + i * kTrackRecordSize);
-        if (!PassesPointFilter(point)) {
-            ++m_report.pointsDropped;
-            continue;
-        }
-        if (m_simplifier) m_simplifier->Add(point);
-        if (point.latitude >= kFirstValueAbove90) {
-            ++m_report.pointsAbove90;
-        } else if (m_outline) {
-            m_outline->Measure(point);
-            if (!m_simplifier) m_outline->Draw(point);
+    if (CountsItself()) {
+        for (std::size_t i = 0; i < records; ++i) {
+            const PointCodes point = ReadPointCodes(bytes + i * kTrackRecordSize);
+            if (!PassesPointFilter(point)) {
+                ++m_report.pointsDropped;
+                continue;
+            }
+            if (m_simplifier) m_simplifier->Add(point);
+            if (point.latitude >= kFirstValueAbove90) {
+                ++m_report.pointsAbove90;
+            } else if (m_outline) {
+                m_outline->Measure(point);
+                if (!m_simplifier) m_outline->Draw(point);
+            }
         }
     }
     if (!m_simplifier) FormatRecords(bytes, records);

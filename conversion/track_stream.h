@@ -170,6 +170,9 @@ private:
     void TakeRecords(const unsigned char* bytes, std::size_t records);
     void FormatRecords(const unsigned char* bytes, std::size_t records);
     void WriteKept();
+    // Whether the stream counts the points itself: when its writer sees no
+    // points or not all of them. Otherwise the writer counts them as it writes.
+    bool CountsItself() const { return m_simplifier || m_outline || !m_document; }
 
     std::unique_ptr<TrackDocument> m_ownDocument;
     TrackDocument* m_document = nullptr;  // null when no text is written

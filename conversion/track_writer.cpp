@@ -23,15 +23,16 @@ constexpr FormatName kFormatNames[] = {
 
 // The loop every format shares: hands each of the count records at bytes
 // whose point passes the point filter, in order, to addPoint(point, out),
-// which formats it at out and returns the end; counts them in passed.
-// Returns the end of the text.
+// which formats it at out and returns the end; counts them in passed, and
+// those above 90 degrees in above90. Returns the end of the text.
 template <class AddPoint>
 char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* out, std::uint64_t& passed,
-                          AddPoint addPoint) {
+                          std::uint64_t& above90, AddPoint addPoint) {
     for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
         const PointCodes point = ReadPointCodes(bytes);
         if (!PassesPointFilter(point)) continue;
         ++passed;
+        above90 += point.latitude >= kFirstValueAbove90;
         out = addPoint(point, out);
     }
     return out;
@@ -43,27 +44,34 @@ public:
 
     void WriteTrackStart(std::string&, const CString&) override {
         m_breakNext = m_tracks++ > 0;
-        m_pointsWritten = 0;
+        m_pointsPassed = 0;
+        m_pointsAbove90 = 0;
     }
 
     std::size_t TextCapacity(std::size_t count) const override { return count * kMaxPltPointLine; }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
         if (m_breakNext) {
-            const std::uint64_t before = m_pointsWritten;
+            const std::uint64_t before = m_pointsPassed;
             std::size_t taken = 0;
-            for (; taken < count && m_pointsWritten == before; ++taken) {
-                text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, m_pointsWritten,
+            for (; taken < count && m_pointsPassed == before; ++taken) {
+                text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, m_pointsPassed, m_pointsAbove90,
                                            [](const PointCodes& point, char* out) {
                                                return FormatPltPoint(point, out, PltPointCode::breakInTrack);
                                            });
             }
-            m_breakNext = m_pointsWritten == before;
+            m_breakNext = m_pointsPassed == before;
             bytes += taken * kTrackRecordSize;
             count -= taken;
         }
-        return FormatPassingPoints(bytes, count, text, m_pointsWritten,
+        // Counted in locals: the text's stores could otherwise change members.
+        std::uint64_t passed = 0, above90 = 0;
+        text = FormatPassingPoints(bytes, count, text, passed, above90,
                                    [](const PointCodes& point, char* out) { return FormatPltPoint(point, out); });
+        m_pointsPassed += passed;
+        m_pointsAbove90 += above90;
+        m_pointsWritten = m_pointsPassed;
+        return text;
     }
 
     void WriteTrackEnd(std::string&) override {}
@@ -91,6 +99,8 @@ public:
         m_points = 0;
         m_pointsWritten = 0;
         m_pointsLeftOut = 0;
+        m_pointsPassed = 0;
+        m_pointsAbove90 = 0;
     }
 
     // Room for the line's start with the first point, and for what
@@ -101,21 +111,24 @@ public:
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
         std::uint64_t passed = 0;
+        std::uint64_t above90 = 0;
         std::uint64_t leftOut = 0;
         // Until the line has started, each point may change the geometry.
         std::size_t taken = 0;
         for (; taken < count && m_points < kTwoOrMore; ++taken) {
-            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, passed,
+            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, passed, above90,
                                        [this, &leftOut](const PointCodes& point, char* out) {
                                            return IsPosition(point, leftOut) ? Take(point, out) : out;
                                        });
         }
-        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text, passed,
+        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text, passed, above90,
                                    [&leftOut](const PointCodes& point, char* out) {
                                        return IsPosition(point, leftOut) ? Format::NextPosition(point, out) : out;
                                    });
         m_pointsWritten += passed - leftOut;
         m_pointsLeftOut += leftOut;
+        m_pointsPassed += passed;
+        m_pointsAbove90 += above90;
         return text;
     }
 

@@ -68,9 +68,16 @@ public:
     // were left out. Always 0 for PLT.
     std::uint64_t PointsLeftOut() const { return m_pointsLeftOut; }
 
+    // The points of the track started last that passed the point filter, and
+    // those of them with a latitude above 90 degrees.
+    std::uint64_t PointsPassed() const { return m_pointsPassed; }
+    std::uint64_t PointsAbove90() const { return m_pointsAbove90; }
+
 protected:
     std::uint64_t m_pointsWritten = 0;
     std::uint64_t m_pointsLeftOut = 0;
+    std::uint64_t m_pointsPassed = 0;
+    std::uint64_t m_pointsAbove90 = 0;
 };
 
 std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format);

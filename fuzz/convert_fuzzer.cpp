@@ -18,6 +18,10 @@
 //     data or a JSON string that reads back as the given bytes, each byte that
 //     starts no UTF-8 character (and for XML each character XML forbids) read
 //     as U+FFFD.
+// The look at the file (no text) must report the same figures, simplifying
+// must keep a subset of the PLT's lines with the first and the last, and the
+// file written twice into one document must give its lines twice, the second
+// time after a break in the track line.
 // One input in 64 also goes through real files (ConvertTrackFileTo), twice,
 // which must write the in-memory text and leave the input unchanged.
 #include <sys/stat.h>
@@ -458,6 +462,64 @@ void CheckFiles(const std::uint8_t* data, std::size_t size, TrackFormat format, 
     CHECK(input.size() == size && std::memcmp(input.data(), data, size) == 0);
 }
 
+// The point lines of a PLT text, after its six header lines.
+std::vector<std::string> PointLines(const std::string& plt) {
+    std::vector<std::string> lines;
+    for (std::size_t at = plt.find("999\r\n") + 5; at < plt.size();) {
+        const std::size_t end = plt.find('\n', at) + 1;
+        lines.push_back(plt.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// The look at a file, with no text, reports the PLT conversion's figures; the
+// PLT simplified to a tolerance the input's first byte says keeps a subset of
+// its lines, the first and the last among them; the input written twice into
+// one document is its lines twice, the second time after a break.
+void CheckLookSimplifyAndMerge(const std::uint8_t* data, std::size_t size, const Converted& plt) {
+    TrackStream look{TrackOptions{}};
+    look.Feed(data, size);
+    const ConversionReport figures = look.Finish();
+    CHECK(figures.status == plt.report.status && figures.recordsRead == plt.report.recordsRead &&
+          figures.pointsDropped == plt.report.pointsDropped && figures.pointsAbove90 == plt.report.pointsAbove90);
+    CHECK(figures.PltPoints() == plt.report.pointsWritten || plt.report.status == ConversionStatus::noTracks);
+    const std::vector<std::string> lines = PointLines(plt.text);
+
+    TrackOptions options;
+    options.simplifyMetres = size > 0 ? data[0] % 64 : 1;
+    std::string simplifiedText;
+    const ConversionReport simplifiedReport =
+        ConvertTrackBytes(data, size, TrackFormat::plt, "tracks_bin.plt",
+                          [&](const char* text, std::size_t length) { simplifiedText.append(text, length); }, options);
+    const std::vector<std::string> simplified = PointLines(simplifiedText);
+    CHECK(simplifiedReport.pointsWritten == simplified.size());
+    std::size_t at = 0;
+    for (const std::string& line : simplified) {
+        while (at < lines.size() && lines[at] != line) ++at;
+        CHECK(at < lines.size(), line);
+        ++at;
+    }
+    CHECK(simplified.empty() == lines.empty());
+    if (!lines.empty()) CHECK(simplified.front() == lines.front() && simplified.back() == lines.back());
+
+    std::string merged;
+    TrackDocument document(TrackFormat::plt, "trip.plt", [&](const char* text, std::size_t length) { merged.append(text, length); });
+    for (int copy = 0; copy < 2; ++copy) {
+        TrackStream stream(document, "tracks.bin");
+        stream.Feed(data, size);
+        stream.Finish();
+    }
+    document.Finish();
+    const std::vector<std::string> twice = PointLines(merged);
+    CHECK(twice.size() == 2 * lines.size());
+    for (std::size_t i = 0; i < twice.size(); ++i) {
+        std::string line = lines[i % lines.size()];
+        if (i == lines.size()) line[line.find(",0,  ,") + 1] = '1';
+        CHECK(twice[i] == line, twice[i]);
+    }
+}
+
 // A fixed share of inputs, the same inputs on every run.
 bool ThroughFiles(const std::uint8_t* data, std::size_t size) {
     std::uint32_t hash = 2166136261u;
@@ -491,6 +553,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CheckOtherFormats(data, size, hasTracks);
+    CheckLookSimplifyAndMerge(data, size, plt);
     if (ThroughFiles(data, size)) {
         CheckFiles(data, size, TrackFormat::plt, description, plt);
         const std::string name = "tracks.bin";

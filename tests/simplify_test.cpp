@@ -127,7 +127,9 @@ TEST(TrackSimplifier, EveryPointLeftOutIsWithinTheToleranceOfTheLineKept) {
             std::vector<std::size_t> kept;  // the positions kept
             for (std::size_t i = 0; i < keep.size(); ++i) {
                 const bool position = track.points[i].latitude < kFirstValueAbove90;
-                if (!position) EXPECT_TRUE(keep[i]) << "above 90 at " << i;
+                if (!position) {
+                    EXPECT_TRUE(keep[i]) << "above 90 at " << i;
+                }
                 if (keep[i] && position) kept.push_back(i);
             }
             ASSERT_FALSE(kept.empty());
@@ -141,7 +143,9 @@ TEST(TrackSimplifier, EveryPointLeftOutIsWithinTheToleranceOfTheLineKept) {
                 }
             }
             EXPECT_LE(farthest, metres);
-            if (track.points.size() > 1000 && metres >= 5) EXPECT_LT(count * 4, track.points.size()) << "kept " << count;
+            if (track.points.size() > 1000 && metres >= 5) {
+                EXPECT_LT(count * 4, track.points.size()) << "kept " << count;
+            }
         }
     }
 }

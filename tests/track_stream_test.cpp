@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/convert.h"
+#include "conversion/track_outline.h"
 #include "conversion/track_stream.h"
 #include "test_support.h"
 
@@ -114,13 +115,20 @@ const FiguresCase kFiguresCases[] = {
 
 TEST(TrackStream, ReportsEveryFigureInEveryMode) {
     for (const FiguresCase& c : kFiguresCases) {
-        for (int mode = 0; mode < 3; ++mode) {  // PLT text, GeoJSON text, no text
+        // PLT text, GeoJSON text, no text, and PLT text simplified and outlined,
+        // where the stream counts rather than the writer.
+        for (int mode = 0; mode < 4; ++mode) {
             std::string text;
             const TextSink sink = [&text](const char* bytes, std::size_t size) { text.append(bytes, size); };
+            TrackOutline outline(10);
+            TrackOptions simplified;
+            simplified.simplifyMetres = 1;
+            simplified.outline = &outline;
             std::unique_ptr<TrackStream> stream =
-                mode == 2 ? std::make_unique<TrackStream>(TrackOptions{})
-                          : std::make_unique<TrackStream>(mode == 0 ? TrackFormat::plt : TrackFormat::geojson,
-                                                          "tracks.bin", sink);
+                mode == 2   ? std::make_unique<TrackStream>(TrackOptions{})
+                : mode == 3 ? std::make_unique<TrackStream>(TrackFormat::plt, "tracks.bin", sink, simplified)
+                            : std::make_unique<TrackStream>(mode == 1 ? TrackFormat::geojson : TrackFormat::plt,
+                                                            "tracks.bin", sink);
             if (c.declaredSize) stream->SetInputSize(c.declaredSize);
             // In pieces of 5 bytes, so that records and the header are split.
             for (std::size_t at = 0; at < c.input.size(); at += 5) {
@@ -138,8 +146,11 @@ TEST(TrackStream, ReportsEveryFigureInEveryMode) {
             EXPECT_EQ(report.EmptyFile(), c.empty);
             EXPECT_EQ(report.ShortHeader(), c.shortHeader);
             EXPECT_EQ(report.PltPointsWritten(), c.pltPoints);
-            EXPECT_EQ(report.pointsWritten, mode == 0 ? c.pltPoints : c.positions);
+            EXPECT_EQ(report.pointsWritten, mode == 0 || mode == 3 ? c.pltPoints : c.positions);
             EXPECT_EQ(text.empty(), mode == 2);
+            if (mode == 3) {
+                EXPECT_EQ(outline.Positions(), c.positions);
+            }
         }
     }
 }
