@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The conversion benchmark: builds tracks2plt, a plain reference converter and
 # the helpers in Release, makes random inputs from a fixed seed, and prints one
-# table comparing tracks2plt (PLT, and --format gpx, kml and geojson) with the
-# reference (one read per record, printf) and with GPSBabel (GPX to
-# OziExplorer PLT, and GPX to GPX), plus the Windows build's speed under Wine
-# (an x64 build of the same sources: where the 32-bit one runs emulated, its
-# speed says nothing). A second table gives the page, Quorvane.html,
-# converting the same input in chromium, beside tracks2plt (bench/web.mjs).
+# table comparing tracks2plt (PLT, --format gpx, kml and geojson, and
+# --simplify 5 into PLT) with the reference (one read per record, printf) and
+# with GPSBabel (GPX to OziExplorer PLT, and GPX to GPX), plus the Windows
+# build's speed under Wine (an x64 build of the same sources: where the 32-bit
+# one runs emulated, its speed says nothing). A second table gives the page,
+# Quorvane.html, converting the same input in chromium, beside tracks2plt
+# (bench/web.mjs).
 #
 #   bash bench/run.sh
 #
@@ -59,6 +60,8 @@ echo "bench: making inputs" >&2
 command_for() {
   case $1 in
     tracks2plt) command=("$tracks2plt" -o out.plt "$2.bin") ;;
+    # Random points lie far from any line: it keeps nearly all, its most work.
+    tracks2plt-simplify) command=("$tracks2plt" --simplify 5 -o out.plt "$2.bin") ;;
     tracks2plt-*) command=("$tracks2plt" --format "${1#tracks2plt-}" -o out.plt "$2.bin") ;;
     reference) command=("$reference" "$2.bin" out.plt) ;;
     gpsbabel) command=(gpsbabel -i gpx -f "$2.gpx" -o ozi -F out.plt) ;;
@@ -69,7 +72,7 @@ run_tool() {
   command_for "$@"
   "${command[@]}"
 }
-tools=(tracks2plt tracks2plt-gpx tracks2plt-kml tracks2plt-geojson reference gpsbabel gpsbabel-gpx)
+tools=(tracks2plt tracks2plt-gpx tracks2plt-kml tracks2plt-geojson tracks2plt-simplify reference gpsbabel gpsbabel-gpx)
 is_ours() { [[ $1 == tracks2plt* ]]; }
 
 # points_in TOOL FILE: the points of the tool's output FILE.
@@ -83,7 +86,7 @@ points_in() {
 
 # A first, untimed run of each: the bytes it writes (for its raw-write
 # baseline); the reference's output must be tracks2plt's, and every output
-# must hold every point.
+# but the simplified one must hold every point.
 declare -A bytes
 for tool in "${tools[@]}"; do
   run_tool "$tool" tracks
@@ -92,7 +95,7 @@ for tool in "${tools[@]}"; do
     tracks2plt) written=$(points_in "$tool" out.plt) && mv out.plt tracks2plt.plt ;;
     reference) cmp -s out.plt tracks2plt.plt || { echo "bench: tracks2plt and the reference differ" >&2; exit 1; } ;;
   esac
-  if [ -e out.plt ] && [ "$(points_in "$tool" out.plt)" != "$written" ]; then
+  if [ -e out.plt ] && [ "$tool" != tracks2plt-simplify ] && [ "$(points_in "$tool" out.plt)" != "$written" ]; then
     echo "bench: $tool writes $(points_in "$tool" out.plt) points, not $written" >&2
     exit 1
   fi
@@ -197,6 +200,7 @@ row "tracks2plt" tracks2plt
 row "tracks2plt --format gpx" tracks2plt-gpx
 row "tracks2plt --format kml" tracks2plt-kml
 row "tracks2plt --format geojson" tracks2plt-geojson
+row "tracks2plt --simplify 5 (PLT)" tracks2plt-simplify
 row "reference: a read per record, printf" reference
 row "GPSBabel ${gpsbabel_version:-} (GPX to ozi)" gpsbabel
 row "GPSBabel ${gpsbabel_version:-} (GPX to GPX)" gpsbabel-gpx

@@ -10,6 +10,10 @@
 // names (UTF-8 when it names none); on Windows the user's interface language.
 bool UserSpeaksRussian();
 
+// How --help says the language of messages is chosen, in English or in
+// Russian: one of our own texts.
+const char* LanguageRule(bool russian);
+
 // text, one of our own (UTF-8 in the POSIX build, the ANSI code page in the
 // Windows one), in the console's character set; empty when it cannot be.
 std::string ForConsole(const char* text);

@@ -1,7 +1,5 @@
 #include "cli/messages.h"
 
-#include <string>
-
 #include "cli/console.h"
 
 namespace {
@@ -13,90 +11,176 @@ struct Texts {
 
 // By Text, in order.
 const Texts kTexts[] = {
-    {"Usage: tracks2plt [-f FORMAT] [-o PATH] FILE...\n",
-     "Использование: tracks2plt [-f ФОРМАТ] [-o ПУТЬ] ФАЙЛ...\n"},
+    {"Usage: tracks2plt [OPTION]... FILE|FOLDER...\n", "Использование: tracks2plt [ПАРАМЕТР]... ФАЙЛ|ПАПКА...\n"},
     {"Convert tracks.bin track files into OziExplorer PLT track files,\n"
      "or into GPX, KML or GeoJSON tracks.\n"
      "\n"
      "Each FILE is written beside itself with \"_bin.plt\" in place of its extension\n"
      "(tracks.bin gives tracks_bin.plt); an existing file of that name is replaced.\n"
+     "A FOLDER stands for every tracks.bin in it and below it, in any letter case,\n"
+     "in the order of their paths (letter case ignored); links to folders are not\n"
+     "followed.\n"
      "\n"
-     "  -f, --format FORMAT\n"
-     "                     write FORMAT: plt (the default), gpx, kml or geojson,\n"
-     "                     with its extension in place of \"plt\" (tracks_bin.gpx);\n"
-     "                     points with a latitude above 90 degrees, which GPX,\n"
-     "                     KML and GeoJSON cannot hold, are left out, and their\n"
-     "                     number is reported on standard error\n"
-     "  -o, --output PATH  write the track of the single FILE to PATH instead;\n"
-     "                     \"-\" writes it to standard output\n"
-     "  -h, --help         show this help and exit\n"
-     "      --version      show the version and exit\n"
+     "  -f, --format FORMAT  write FORMAT: plt (the default), gpx, kml or geojson,\n"
+     "                       with its extension in place of \"plt\" (tracks_bin.gpx);\n"
+     "                       points with a latitude above 90 degrees, which GPX,\n"
+     "                       KML and GeoJSON cannot hold, are left out, and their\n"
+     "                       number is reported on standard error\n"
+     "  -o, --output PATH    write to PATH instead (\"-\": standard output), every\n"
+     "                       file in the order given as one: a PLT of one track\n"
+     "                       named PATH, each file after the first a new segment;\n"
+     "                       a GPX, KML or GeoJSON track per file, named after its\n"
+     "                       path (in GPX, files of one point are waypoints, first)\n"
+     "      --simplify METRES\n"
+     "                       leave out points while every point left out lies\n"
+     "                       within METRES of the line through the points kept,\n"
+     "                       measured on a sphere of the Earth's mean radius along\n"
+     "                       great circles (within 0.5% of the WGS 84 ellipsoid);\n"
+     "                       the first and last point of each file are kept, the\n"
+     "                       others as they print without it; the points kept are\n"
+     "                       reported on standard error\n"
+     "  -h, --help           show this help and exit\n"
+     "      --version        show the version and exit\n"
+     "\n"
+     "PLT lines end in CR LF on every system, and the PLT's track name (line 5) is\n"
+     "written in Windows-1251, as OziExplorer reads it, a character it lacks as\n"
+     "\"?\". GPX, KML and GeoJSON are UTF-8 with LF line ends.\n"
      "\n"
      "Messages go to standard error as \"tracks2plt: FILE: what happened\", with\n"
      "the system's reason after another colon where it gave one, for example\n"
      "\"tracks2plt: day1/tracks.bin: cannot open: No such file or directory\".\n"
-     "They are in Russian where LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
-     "names Russian, in English otherwise.\n"
-     "\n"
-     "Exit status: 0 when every file converted, 1 when any file had a problem\n"
-     "(a read or write error ends the run), 2 for a usage error.\n",
+     "Bytes at the end of a file that make no whole record, and a file shorter\n"
+     "than one record, are told of too; they leave the status as it is.\n",
      "Преобразует файлы треков tracks.bin в файлы треков OziExplorer PLT\n"
      "или в треки GPX, KML и GeoJSON.\n"
      "\n"
      "Каждый ФАЙЛ записывается рядом с ним самим, с \"_bin.plt\" вместо расширения\n"
      "(из tracks.bin получается tracks_bin.plt); файл с таким именем заменяется.\n"
+     "ПАПКА означает все файлы tracks.bin в ней и во вложенных папках (имя может\n"
+     "быть написано любыми буквами) в порядке их путей (без учёта регистра);\n"
+     "в ссылки на папки программа не заходит.\n"
      "\n"
-     "  -f, --format ФОРМАТ\n"
-     "                     записать в ФОРМАТЕ: plt (по умолчанию), gpx, kml или\n"
-     "                     geojson, с его расширением вместо \"plt\" (tracks_bin.gpx);\n"
-     "                     точки с широтой больше 90 градусов, которых GPX, KML\n"
-     "                     и GeoJSON не допускают, пропускаются, и их число\n"
-     "                     сообщается в стандартный поток ошибок\n"
-     "  -o, --output ПУТЬ  записать трек единственного ФАЙЛА в ПУТЬ;\n"
-     "                     \"-\" выводит его в стандартный вывод\n"
-     "  -h, --help         показать эту справку и выйти\n"
-     "      --version      показать версию и выйти\n"
+     "  -f, --format ФОРМАТ  записать в ФОРМАТЕ: plt (по умолчанию), gpx, kml или\n"
+     "                       geojson, с его расширением вместо \"plt\"\n"
+     "                       (tracks_bin.gpx);\n"
+     "                       точки с широтой больше 90 градусов, которых GPX, KML\n"
+     "                       и GeoJSON не допускают, пропускаются, и их число\n"
+     "                       сообщается в стандартный поток ошибок\n"
+     "  -o, --output ПУТЬ    записать в ПУТЬ (\"-\": в стандартный вывод), все файлы\n"
+     "                       по порядку в один: в PLT один трек с именем ПУТЬ,\n"
+     "                       каждый следующий файл с нового отрезка; в GPX, KML\n"
+     "                       и GeoJSON трек на каждый файл, названный его путём\n"
+     "                       (в GPX файлы из одной точки - путевые точки, первыми)\n"
+     "      --simplify МЕТРЫ\n"
+     "                       пропускать точки, пока каждая пропущенная лежит не\n"
+     "                       дальше МЕТРОВ от линии через оставленные точки\n"
+     "                       (расстояние - по дугам больших кругов на шаре\n"
+     "                       среднего радиуса Земли, до 0,5% от эллипсоида\n"
+     "                       WGS 84); первая и последняя точки каждого файла\n"
+     "                       остаются, остальные записываются так же, как без\n"
+     "                       него; число оставленных точек сообщается\n"
+     "                       в стандартный поток ошибок\n"
+     "  -h, --help           показать эту справку и выйти\n"
+     "      --version        показать версию и выйти\n"
+     "\n"
+     "Строки PLT на любой системе кончаются на CR LF, а имя трека в PLT (строка 5)\n"
+     "записывается в кодировке Windows-1251, как его читает OziExplorer; символ,\n"
+     "которого в ней нет, становится \"?\". GPX, KML и GeoJSON - в UTF-8, строки\n"
+     "кончаются на LF.\n"
      "\n"
      "Сообщения выводятся в стандартный поток ошибок в виде \"tracks2plt: ФАЙЛ: что\n"
      "случилось\", с причиной от системы после ещё одного двоеточия, если она есть,\n"
      "например \"tracks2plt: day1/tracks.bin: не могу открыть файл для чтения: ...\".\n"
-     "Они на русском, если LC_ALL, LC_MESSAGES или LANG (первая заданная) называет\n"
-     "русский язык, иначе на английском.\n"
+     "О байтах в конце файла, не составляющих целой записи, и о файле короче\n"
+     "одной записи тоже сообщается; код возврата от этого не меняется.\n"},
+    {nullptr, nullptr},
+    {"\n"
+     "Exit status:\n"
+     "  0  every file converted\n"
+     "  1  a file or folder had a problem (a read or write error ends the run); a\n"
+     "     file without tracks still gets its output, a document without a track\n"
+     "  2  a usage error\n"
      "\n"
-     "Код возврата: 0, если все файлы преобразованы, 1, если с каким-либо файлом\n"
-     "была проблема (ошибка чтения или записи завершает работу), 2 при ошибке\n"
-     "в параметрах.\n"},
-    {"Try 'tracks2plt --help' for more information.\n", "Подробнее: 'tracks2plt --help'.\n"},
-    {"option requires an argument -- ", "параметру нужно значение -- "},
-    {"more than one output given: ", "задано больше одного вывода: "},
-    {"more than one format given: ", "задано больше одного формата: "},
-    {"FORMAT must be plt, gpx, kml or geojson, not ", "ФОРМАТ должен быть plt, gpx, kml или geojson, а не "},
-    {"unrecognized option ", "неизвестный параметр "},
-    {"no FILE given", "не задан ФАЙЛ"},
-    {"-o takes a single FILE", "с -o можно задать только один ФАЙЛ"},
+     "Examples:\n"
+     "  $ tracks2plt -f gpx -o week.gpx logs      # a week of daily logs, one GPX\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # a web map's\n"
+     "  tracks2plt: trip/tracks.bin: 351 of 20000 points kept (5 m)\n",
+     "\n"
+     "Код возврата:\n"
+     "  0  все файлы преобразованы\n"
+     "  1  с каким-либо файлом или папкой была проблема (ошибка чтения или записи\n"
+     "     завершает работу); для файла без треков выходной файл всё равно\n"
+     "     записывается: документ без трека\n"
+     "  2  ошибка в параметрах\n"
+     "\n"
+     "Примеры:\n"
+     "  $ tracks2plt -f gpx -o week.gpx logs      # логи за неделю в один GPX\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # веб-карте\n"
+     "  tracks2plt: trip/tracks.bin: оставлено точек: 351 из 20000 (5 м)\n"},
+    {"Try 'tracks2plt --help' for more information.\n",
+     "По команде «tracks2plt --help» можно получить дополнительную информацию.\n"},
+    {"invalid option -- '%s'", "недопустимый параметр -- «%s»"},
+    {"option requires an argument -- '%s'", "параметр должен использоваться с аргументом -- %s"},
+    {"option '%s' requires an argument", "для параметра «%s» требуется аргумент"},
+    {"option '%s' doesn't allow an argument", "для параметра «%s» нельзя использовать аргумент"},
+    {"unrecognized option '%s'", "параметр «%s» не распознан"},
+    {"option '%s' given more than once", "параметр «%s» задан больше одного раза"},
+    {"invalid argument '%s' for '%s'", "недопустимый аргумент «%s» для «%s»"},
+    {"Valid arguments are: 'plt', 'gpx', 'kml', 'geojson'", "Допустимые аргументы: «plt», «gpx», «kml», «geojson»"},
+    {"METRES is a distance in metres, 0 or more, such as 5 or 2.5",
+     "МЕТРЫ - расстояние в метрах, 0 или больше, например 5 или 2.5"},
+    {"missing file operand", "пропущен операнд, задающий файл"},
     {"cannot open", "не могу открыть файл для чтения"},
     {"cannot create", "не могу открыть файл для вывода"},
+    {"cannot create: it is one of the files to convert",
+     "не могу открыть файл для вывода: это один из преобразуемых файлов"},
+    {"cannot list", "не могу прочитать папку"},
+    {"the name cannot be written in the Windows code page", "имя не записывается в кодировке Windows"},
+    {"no tracks.bin in this folder", "в папке нет ни одного файла tracks.bin"},
     {"no tracks in this file", "треков в файле не содержится"},
     {"read error", "ошибка чтения"},
     {"write error", "ошибка записи"},
     {"standard output", "стандартный вывод"},
     {"%s point with latitude above 90 degrees left out", "пропущено точек с широтой больше 90 градусов: %s"},
     {"%s points with latitude above 90 degrees left out", "пропущено точек с широтой больше 90 градусов: %s"},
+    {"the file is empty", "файл пуст"},
+    {"the file is shorter than one record (%s of %s bytes)", "файл короче одной записи (байт: %s из %s)"},
+    {"the last %s byte makes no whole record and was ignored",
+     "последние байты (%s) не составляют целой записи и пропущены"},
+    {"the last %s bytes make no whole record and were ignored",
+     "последние байты (%s) не составляют целой записи и пропущены"},
+    {"%s of %s points kept (%s m)", "оставлено точек: %s из %s (%s м)"},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<int>(Text::count), "a text for every Text");
 
 }  // namespace
 
-const char* Say(Text text) {
+std::string Say(Text text, std::initializer_list<std::string> values) {
     static const bool russian = UserSpeaksRussian();
-    // Converted once, on first use.
+    // Our words converted once, on first use; the values (file names as the
+    // system gave them, numbers) go in as they are.
     static std::string converted[static_cast<int>(Text::count)];
     static bool done[static_cast<int>(Text::count)] = {};
     const int index = static_cast<int>(text);
-    if (!russian) return kTexts[index].english;
-    if (!done[index]) {
-        converted[index] = ForConsole(kTexts[index].russian);
-        done[index] = true;
+    const char* words = text == Text::helpLanguage ? LanguageRule(russian)
+                        : russian                  ? kTexts[index].russian
+                                                   : kTexts[index].english;
+    if (russian) {
+        if (!done[index]) {
+            converted[index] = ForConsole(words);
+            done[index] = true;
+        }
+        words = converted[index].c_str();
     }
-    return converted[index].c_str();
+    std::string said;
+    const std::string* value = values.begin();
+    for (const char* at = words; *at; ++at) {
+        if (at[0] == '%' && at[1] == 's' && value != values.end()) {
+            said += *value++;
+            ++at;
+        } else {
+            said += *at;
+        }
+    }
+    return said;
 }

@@ -2,28 +2,47 @@
 // we speak it (console.h decides), English otherwise.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 enum class Text {
     usage,
     help,
+    helpLanguage,  // how the language is chosen, which differs by system (console.h)
+    helpEnd,
     tryHelp,
+    // Usage errors, GNU's words; %s stands for the option or argument.
+    invalidOption,
     optionNeedsArgument,
-    moreThanOneOutput,
-    moreThanOneFormat,
-    unknownFormat,
+    longOptionNeedsArgument,
+    longOptionTakesNoArgument,
     unrecognizedOption,
-    noFileGiven,
-    outputTakesOneFile,
+    optionGivenTwice,
+    invalidArgument,
+    validFormats,
+    validMetres,
+    missingFile,
+    // What happened to a file or folder.
     cannotOpen,
     cannotCreate,
+    outputIsAnInput,
+    cannotList,
+    nameNotInCodePage,
+    noTracksBinInFolder,
     noTracks,
     readError,
     writeError,
     standardOutput,
-    pointLeftOut,   // a format with %s for the count, for one point
+    pointLeftOut,   // %s: the count, for one point
     pointsLeftOut,  // the same for any other number
+    emptyFile,
+    shorterThanARecord,  // %s: the bytes it has, the bytes of a record
+    byteLeftOver,        // %s: the count, for one byte
+    bytesLeftOver,       // the same for any other number
+    pointsKept,          // %s: the points kept, the points before simplifying, the tolerance
     count,
 };
 
 // The text in the user's language, in the character set their terminal or
-// console reads.
-const char* Say(Text text);
+// console reads, each "%s" in it replaced by the next of values in turn.
+std::string Say(Text text, std::initializer_list<std::string> values = {});

@@ -1,8 +1,11 @@
 // tracks2plt: converts tracks.bin files into OziExplorer PLT files from the
 // command line, exactly as the Windows program does, or into GPX, KML or
-// GeoJSON from the same decoding.
+// GeoJSON from the same decoding; several files into one, and any of them
+// simplified.
+#include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,134 +13,336 @@
 #include "cli/console.h"
 #include "cli/messages.h"
 #include "conversion/convert.h"
+#include "framework/folder_walk.h"
 #include "quorvane_version.h"
 
 namespace {
 
 enum ExitStatus { kAllConverted = 0, kFileProblem = 1, kUsageError = 2 };
+constexpr int kGoOn = -1;
 
 constexpr char kVersion[] = "tracks2plt (Quorvane) " QUORVANE_VERSION "\n";
 
 struct Options {
     const char* output = nullptr;
     TrackFormat format = TrackFormat::plt;
-    std::vector<const char*> files;
+    bool formatGiven = false;
+    TrackOptions track;
+    const char* simplify = nullptr;  // METRES as given
+    std::vector<const char*> inputs;
 };
 
-int UsageError(Text problem, const char* argument = "") {
-    std::string usage = Say(Text::usage);
-    usage.pop_back();  // PrintErrorLine ends the line
-    PrintErrorLine(std::string("tracks2plt: ") + Say(problem) + argument);
-    PrintErrorLine(usage);
-    std::string tryHelp = Say(Text::tryHelp);
-    tryHelp.pop_back();
-    PrintErrorLine(tryHelp);
+// Prints text line by line to standard error.
+void PrintErrorLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        PrintErrorLine(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+// The problem, then the usage line and where to read more, as GNU tools say them.
+int UsageError(const std::string& problem, const std::string& more = std::string()) {
+    PrintErrorLine("tracks2plt: " + problem);
+    if (!more.empty()) PrintErrorLine(more);
+    PrintErrorLines(Say(Text::usage));
+    PrintErrorLines(Say(Text::tryHelp));
     return kUsageError;
 }
 
-enum class OptionMatch { other, value, valueMissing };
+enum class Option { format, output, simplify, help, version };
 
-// Whether arg, argv[i], is the option -letter or --name taking a value, in
-// any of its forms: "-x VALUE", "-xVALUE", "--name VALUE", "--name=VALUE".
-// Sets value, moving i past the next argument when that is the value.
-OptionMatch MatchValueOption(int argc, char** argv, int& i, char letter, const char* name, const char*& value) {
-    const char* arg = argv[i];
-    const std::size_t nameLength = std::strlen(name);
-    if (arg[1] == letter) {
-        value = arg[2] != '\0' ? arg + 2 : nullptr;
-    } else if (arg[1] == '-' && std::strncmp(arg + 2, name, nameLength) == 0 &&
-               (arg[2 + nameLength] == '\0' || arg[2 + nameLength] == '=')) {
-        value = arg[2 + nameLength] == '=' ? arg + 3 + nameLength : nullptr;
-    } else {
-        return OptionMatch::other;
-    }
-    if (!value) {
-        if (i + 1 >= argc) return OptionMatch::valueMissing;
-        value = argv[++i];
-    }
-    return OptionMatch::value;
-}
+struct OptionName {
+    const char* name;  // after "--"
+    char letter;       // after "-"; 0 for none
+    bool takesValue;
+    Option option;
+};
 
-// Parses argv into options; returns -1 to go on, or the status to exit with.
-int ParseArguments(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;
-    bool formatGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const char* value = nullptr;
-        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            options.files.push_back(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            PrintOutput(Say(Text::usage));
-            PrintOutput(Say(Text::help));
-            return kAllConverted;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            PrintOutput(kVersion);
-            return kAllConverted;
-        } else if (const OptionMatch output = MatchValueOption(argc, argv, i, 'o', "output", value);
-                   output != OptionMatch::other) {
-            if (output == OptionMatch::valueMissing) return UsageError(Text::optionNeedsArgument, arg);
-            if (options.output) return UsageError(Text::moreThanOneOutput, value);
-            options.output = value;
-        } else if (const OptionMatch format = MatchValueOption(argc, argv, i, 'f', "format", value);
-                   format != OptionMatch::other) {
-            if (format == OptionMatch::valueMissing) return UsageError(Text::optionNeedsArgument, arg);
-            if (formatGiven) return UsageError(Text::moreThanOneFormat, value);
-            if (!ParseTrackFormat(value, options.format)) {
-                return UsageError(Text::unknownFormat, value);
-            }
-            formatGiven = true;
+const OptionName kOptions[] = {
+    {"format", 'f', true, Option::format},   {"output", 'o', true, Option::output},
+    {"simplify", 0, true, Option::simplify}, {"help", 'h', false, Option::help},
+    {"version", 0, false, Option::version},
+};
+
+// Whether text is a distance in metres: digits with at most one decimal point.
+bool ParseMetres(const char* text, double& metres) {
+    bool digit = false;
+    bool point = false;
+    for (const char* at = text; *at; ++at) {
+        if (std::isdigit(static_cast<unsigned char>(*at))) {
+            digit = true;
+        } else if (*at == '.' && !point) {
+            point = true;
         } else {
-            return UsageError(Text::unrecognizedOption, arg);
+            return false;
         }
     }
-    if (options.files.empty()) return UsageError(Text::noFileGiven);
-    if (options.output && options.files.size() > 1) return UsageError(Text::outputTakesOneFile);
-    return -1;
+    if (!digit) return false;
+    metres = std::strtod(text, nullptr);
+    return std::isfinite(metres);
 }
 
-// Where file goes. A PLT track is described by its output's name, as the
-// Windows program writes it; the other formats name the track after file.
-TrackTarget TargetFor(const char* file, const Options& options) {
-    const bool plt = options.format == TrackFormat::plt;
-    const CString besideInput = MakeOutputPath(file, TrackFormatName(options.format));
-    const char* output = options.output;
-    if (!output) return TrackTarget{besideInput, plt ? besideInput : CString(file), false, options.format};
-    if (std::strcmp(output, "-") == 0) {
-        return TrackTarget{CString(), plt ? besideInput : CString(file), true, options.format};
+// Takes one option with its value; returns kGoOn, or the status to exit with.
+int Take(const OptionName& given, const char* value, Options& options) {
+    const std::string spelled = std::string("--") + given.name;
+    switch (given.option) {
+    case Option::help:
+        PrintOutput(Say(Text::usage).c_str());
+        PrintOutput(Say(Text::help).c_str());
+        PrintOutput(Say(Text::helpLanguage).c_str());
+        PrintOutput(Say(Text::helpEnd).c_str());
+        return kAllConverted;
+    case Option::version: PrintOutput(kVersion); return kAllConverted;
+    case Option::output:
+        if (options.output) return UsageError(Say(Text::optionGivenTwice, {spelled}));
+        options.output = value;
+        return kGoOn;
+    case Option::format:
+        if (options.formatGiven) return UsageError(Say(Text::optionGivenTwice, {spelled}));
+        if (!ParseTrackFormat(value, options.format)) {
+            return UsageError(Say(Text::invalidArgument, {value, spelled}), Say(Text::validFormats));
+        }
+        options.formatGiven = true;
+        return kGoOn;
+    case Option::simplify:
+        if (options.simplify) return UsageError(Say(Text::optionGivenTwice, {spelled}));
+        if (!ParseMetres(value, options.track.simplifyMetres)) {
+            return UsageError(Say(Text::invalidArgument, {value, spelled}), Say(Text::validMetres));
+        }
+        options.simplify = value;
+        return kGoOn;
     }
-    return TrackTarget{output, plt ? CString(output) : CString(file), false, options.format};
+    return kGoOn;
+}
+
+// A long option, "--name" or "--name=VALUE", its name shortened to any
+// prefix, as getopt_long takes it. No two names begin with the same letter,
+// so a prefix names one option at most.
+int ParseLongOption(int argc, char** argv, int& i, Options& options) {
+    const char* arg = argv[i];
+    const char* body = arg + 2;
+    const char* equals = std::strchr(body, '=');
+    const std::size_t length = equals ? static_cast<std::size_t>(equals - body) : std::strlen(body);
+    const OptionName* found = nullptr;
+    for (const OptionName& option : kOptions) {
+        if (length > 0 && std::strncmp(option.name, body, length) == 0) found = &option;
+    }
+    if (!found) return UsageError(Say(Text::unrecognizedOption, {arg}));
+    const std::string spelled = std::string("--") + found->name;
+    const char* value = nullptr;
+    if (!found->takesValue) {
+        if (equals) return UsageError(Say(Text::longOptionTakesNoArgument, {spelled}));
+    } else if (equals) {
+        value = equals + 1;
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        return UsageError(Say(Text::longOptionNeedsArgument, {spelled}));
+    }
+    return Take(*found, value, options);
+}
+
+// Short options, one or more after one "-": "-h", "-f gpx", "-fgpx".
+int ParseShortOptions(int argc, char** argv, int& i, Options& options) {
+    const char* arg = argv[i];
+    for (const char* at = arg + 1; *at; ++at) {
+        const OptionName* found = nullptr;
+        for (const OptionName& option : kOptions) {
+            if (option.letter != 0 && option.letter == *at) found = &option;
+        }
+        const std::string letter(1, *at);
+        if (!found) return UsageError(Say(Text::invalidOption, {letter}));
+        const char* value = nullptr;
+        if (found->takesValue) {
+            if (at[1] != '\0') {
+                value = at + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return UsageError(Say(Text::optionNeedsArgument, {letter}));
+            }
+        }
+        const int taken = Take(*found, value, options);
+        if (taken != kGoOn || value) return taken;
+    }
+    return kGoOn;
+}
+
+// Parses argv into options, as GNU tools do: options anywhere, "--" ending
+// them, "-" a name. Returns kGoOn, or the status to exit with.
+int ParseArguments(int argc, char** argv, Options& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        int parsed = kGoOn;
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+            options.inputs.push_back(arg);
+        } else if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (arg[1] == '-') {
+            parsed = ParseLongOption(argc, argv, i, options);
+        } else {
+            parsed = ParseShortOptions(argc, argv, i, options);
+        }
+        if (parsed != kGoOn) return parsed;
+    }
+    if (options.inputs.empty()) return UsageError(Say(Text::missingFile));
+    return kGoOn;
+}
+
+// "tracks2plt: SUBJECT: WHAT", and the system's reason after another colon
+// where it gave one.
+void PrintProblem(const CString& subject, Text what, long systemError = 0) {
+    std::string line = std::string("tracks2plt: ") + subject.GetString() + ": " + Say(what);
+    const std::string reason = SystemErrorText(systemError);
+    if (!reason.empty()) line += ": " + reason;
+    PrintErrorLine(line);
+}
+
+// The files the inputs stand for, each folder's tracks.bin files in the
+// order of their paths. Tells what a folder walk left out; status becomes
+// kFileProblem then.
+std::vector<CString> FilesOf(const std::vector<const char*>& inputs, int& status) {
+    std::vector<CString> files;
+    for (const char* input : inputs) {
+        if (!IsFolder(input)) {
+            files.push_back(input);
+            continue;
+        }
+        FileSearch search;
+        FindFiles(input, "tracks.bin", search);
+        for (const FileSearch::LeftOut& entry : search.leftOut) {
+            PrintProblem(entry.path, entry.systemError != 0 ? Text::cannotList : Text::nameNotInCodePage,
+                         entry.systemError);
+        }
+        if (search.found.empty() && search.leftOut.empty()) PrintProblem(input, Text::noTracksBinInFolder);
+        if (!search.leftOut.empty() || search.found.empty()) status = kFileProblem;
+        files.insert(files.end(), search.found.begin(), search.found.end());
+    }
+    return files;
 }
 
 // Tells the user what happened to file, GNU style: "tracks2plt: FILE: what
-// happened", and the system's reason where it gave one.
-void Report(const char* file, const TrackTarget& target, const ConversionReport& report) {
-    const char* what = nullptr;
+// happened", and the system's reason where it gave one; then what its
+// figures say of it. A failed output is called standard output where it is.
+void Report(const CString& file, const ConversionReport& report, const Options& options, bool standardOutput) {
     CString subject = report.file;  // the file that failed
     switch (report.status) {
     case ConversionStatus::converted: break;
-    case ConversionStatus::cannotOpenInput: what = Say(Text::cannotOpen); break;
-    case ConversionStatus::cannotCreateOutput: what = Say(Text::cannotCreate); break;
-    case ConversionStatus::noTracks: what = Say(Text::noTracks), subject = file; break;
-    case ConversionStatus::readError: what = Say(Text::readError); break;
-    case ConversionStatus::writeError: what = Say(Text::writeError); break;
+    case ConversionStatus::cannotOpenInput: PrintProblem(subject, Text::cannotOpen, report.systemError); return;
+    case ConversionStatus::cannotCreateOutput: PrintProblem(subject, Text::cannotCreate, report.systemError); return;
+    case ConversionStatus::noTracks: PrintProblem(file, Text::noTracks); break;
+    case ConversionStatus::readError: PrintProblem(subject, Text::readError, report.systemError); return;
+    case ConversionStatus::writeError:
+        if (standardOutput) subject = Say(Text::standardOutput);
+        PrintProblem(subject, Text::writeError, report.systemError);
+        return;
     }
-    if (report.status == ConversionStatus::writeError && target.standardOutput) subject = Say(Text::standardOutput);
-    if (what) {
-        std::string line = std::string("tracks2plt: ") + subject.GetString() + ": " + what;
-        const std::string reason = SystemErrorText(report.systemError);
-        if (!reason.empty()) line += ": " + reason;
-        PrintErrorLine(line);
+    const auto say = [&file](const std::string& text) {
+        PrintErrorLine("tracks2plt: " + std::string(file) + ": " + text);
+    };
+    if (report.EmptyFile()) {
+        say(Say(Text::emptyFile));
+    } else if (report.ShortHeader()) {
+        say(Say(Text::shorterThanARecord, {std::to_string(report.inputBytes), std::to_string(kTrackRecordSize)}));
     }
+    if (const std::uint64_t left = report.BytesLeftOver()) {
+        say(Say(left == 1 ? Text::byteLeftOver : Text::bytesLeftOver, {std::to_string(left)}));
+    }
+    if (report.status != ConversionStatus::converted) return;
     if (report.pointsLeftOut > 0) {
-        const std::string count = std::to_string(report.pointsLeftOut);
-        const char* format = Say(report.pointsLeftOut == 1 ? Text::pointLeftOut : Text::pointsLeftOut);
-        std::vector<char> text(std::strlen(format) + count.size() + 1);
-        std::snprintf(text.data(), text.size(), format, count.c_str());
-        PrintErrorLine(std::string("tracks2plt: ") + file + ": " + text.data());
+        say(Say(report.pointsLeftOut == 1 ? Text::pointLeftOut : Text::pointsLeftOut,
+                {std::to_string(report.pointsLeftOut)}));
     }
+    if (options.track.simplifyMetres > 0) {
+        const std::uint64_t before = options.format == TrackFormat::plt ? report.PltPoints() : report.Positions();
+        say(Say(Text::pointsKept, {std::to_string(report.pointsWritten), std::to_string(before), options.simplify}));
+    }
+}
+
+// A failure that ends the run: a read or write error.
+bool EndsTheRun(const ConversionReport& report) {
+    return report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError;
+}
+
+// Each file into a file of its own beside it, or the one file into -o's.
+// A PLT track is described by its output's name, as the Windows program
+// writes it; the other formats name the track after file.
+int ConvertEach(const std::vector<CString>& files, const Options& options) {
+    int status = kAllConverted;
+    const bool plt = options.format == TrackFormat::plt;
+    for (const CString& file : files) {
+        const CString besideInput = MakeOutputPath(file, TrackFormatName(options.format));
+        TrackTarget target{besideInput, plt ? besideInput : file, false, options.format};
+        if (options.output && std::strcmp(options.output, "-") == 0) {
+            target.path = CString();
+            target.standardOutput = true;
+        } else if (options.output) {
+            target.path = options.output;
+            if (plt) target.description = options.output;
+        }
+        const ConversionReport report = ConvertTrackFileTo(file, target, options.track);
+        Report(file, report, options, target.standardOutput);
+        if (report.status != ConversionStatus::converted) status = kFileProblem;
+        // A read or write error ends the whole batch, as in the Windows program.
+        if (EndsTheRun(report)) break;
+    }
+    return status;
+}
+
+// Every file into the one document -o names, in the order MergeOrder gives:
+// for GPX, whose files of one position are waypoints that go first, each
+// file is read twice, a look for its positions and then its conversion.
+int ConvertIntoOne(const std::vector<CString>& files, const Options& options) {
+    const bool standardOutput = std::strcmp(options.output, "-") == 0;
+    std::vector<std::uint64_t> positions(files.size(), 0);
+    if (options.format == TrackFormat::gpx) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            positions[i] = ConvertTrackFileInto(files[i], nullptr, CString(), options.track).pointsWritten;
+        }
+    }
+    const std::vector<std::size_t> order = MergeOrder(options.format, positions);
+
+    // Created, the output would be emptied before it is read.
+    for (const CString& file : files) {
+        if (!standardOutput && IsSameFile(file, options.output)) {
+            PrintProblem(options.output, Text::outputIsAnInput);
+            return kFileProblem;
+        }
+    }
+    CFileException error;
+    CStdioFile output;
+    const bool created = standardOutput ? output.OpenStandardOutput()
+                                        : output.Open(options.output, CFile::modeCreate | CFile::modeWrite, &error);
+    if (!created) {
+        PrintProblem(error.m_strFileName, Text::cannotCreate, error.m_lOsError);
+        return kFileProblem;
+    }
+    // Standard output has no name of its own: the PLT is named as the first
+    // file's would be beside it.
+    const CString name =
+        standardOutput ? MakeOutputPath(files[0], TrackFormatName(options.format)) : CString(options.output);
+    TrackDocument document(options.format, name,
+                           [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); });
+    int status = kAllConverted;
+    for (const std::size_t i : order) {
+        const ConversionReport report = ConvertTrackFileInto(files[i], &document, files[i], options.track);
+        Report(files[i], report, options, standardOutput);
+        if (report.status != ConversionStatus::converted) status = kFileProblem;
+        if (EndsTheRun(report)) return status;
+    }
+    try {
+        document.Finish();
+        output.Close();
+    } catch (const CFileException& writeError) {
+        PrintProblem(standardOutput ? CString(Say(Text::standardOutput)) : writeError.m_strFileName, Text::writeError,
+                     writeError.m_lOsError);
+        return kFileProblem;
+    }
+    return status;
 }
 
 }  // namespace
@@ -145,16 +350,12 @@ void Report(const char* file, const TrackTarget& target, const ConversionReport&
 int main(int argc, char** argv) {
     Options options;
     const int parsed = ParseArguments(argc, argv, options);
-    if (parsed >= 0) return parsed;
+    if (parsed != kGoOn) return parsed;
 
     int status = kAllConverted;
-    for (const char* file : options.files) {
-        const TrackTarget target = TargetFor(file, options);
-        const ConversionReport report = ConvertTrackFileTo(file, target);
-        Report(file, target, report);
-        if (report.status != ConversionStatus::converted) status = kFileProblem;
-        // A read or write error ends the whole batch, as in the Windows program.
-        if (report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError) break;
-    }
-    return status;
+    const std::vector<CString> files = FilesOf(options.inputs, status);
+    if (files.empty()) return status;
+    const int converted =
+        options.output && files.size() > 1 ? ConvertIntoOne(files, options) : ConvertEach(files, options);
+    return converted != kAllConverted ? converted : status;
 }

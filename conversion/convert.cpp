@@ -30,6 +30,45 @@ ConversionReport Failure(ConversionStatus status, const CFileException& error) {
     return report;
 }
 
+// Reads input to its end, or as far as it can change the output, into stream
+// and finishes it: its report, or readError, or writeError when the stream's
+// sink threw.
+ConversionReport ReadInto(CFile& input, TrackStream& stream) {
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[kReadBlock]);
+    try {
+        try {
+            // The whole length tells the bytes left over of a file without
+            // tracks, which is not read past its header.
+            stream.SetInputSize(input.Seek(0, CFile::end));
+            input.Seek(0, CFile::begin);
+        } catch (const CFileException&) {
+            // A file that cannot seek (a pipe) is read to its end instead.
+        }
+        for (;;) {
+            std::size_t filled;
+            try {
+                filled = ReadBlock(input, block.get(), kReadBlock);
+            } catch (const CFileException& readError) {
+                return Failure(ConversionStatus::readError, readError);
+            }
+            if (filled == 0 || !stream.Feed(block.get(), filled) || filled < kReadBlock) break;
+        }
+        return stream.Finish();
+    } catch (const CFileException& writeError) {
+        return Failure(ConversionStatus::writeError, writeError);
+    }
+}
+
+// report, unless closing input fails.
+ConversionReport Closed(CFile& input, const ConversionReport& report) {
+    try {
+        input.Close();
+    } catch (const CFileException& readError) {
+        return Failure(ConversionStatus::readError, readError);
+    }
+    return report;
+}
+
 }  // namespace
 
 CString MakeOutputPath(const CString& inputPath, const char* extension) {
@@ -39,7 +78,7 @@ CString MakeOutputPath(const CString& inputPath, const char* extension) {
     return stem + "_bin." + extension;
 }
 
-ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target) {
+ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target, const TrackOptions& options) {
     CFileException error;
     CFile input;
     if (!input.Open(inputPath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
@@ -51,29 +90,30 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     if (!created) return Failure(ConversionStatus::cannotCreateOutput, error);
 
     // Text of 256 KiB and more goes to the file in one system call.
-    TrackStream stream(target.format, target.description,
-                       [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); });
-    const std::unique_ptr<unsigned char[]> block(new unsigned char[kReadBlock]);
-    ConversionReport report;
+    TrackStream stream(
+        target.format, target.description,
+        [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
+    const ConversionReport report = ReadInto(input, stream);
+    if (report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError) return report;
     try {
-        for (;;) {
-            std::size_t filled;
-            try {
-                filled = ReadBlock(input, block.get(), kReadBlock);
-            } catch (const CFileException& readError) {
-                return Failure(ConversionStatus::readError, readError);
-            }
-            if (filled == 0 || !stream.Feed(block.get(), filled) || filled < kReadBlock) break;
-        }
-        report = stream.Finish();
         output.Close();
     } catch (const CFileException& writeError) {
         return Failure(ConversionStatus::writeError, writeError);
     }
-    try {
-        input.Close();
-    } catch (const CFileException& readError) {
-        return Failure(ConversionStatus::readError, readError);
+    return Closed(input, report);
+}
+
+ConversionReport ConvertTrackFileInto(const CString& inputPath, TrackDocument* document, const CString& trackName,
+                                      const TrackOptions& options) {
+    CFileException error;
+    CFile input;
+    if (!input.Open(inputPath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        return Failure(ConversionStatus::cannotOpenInput, error);
     }
-    return report;
+    std::unique_ptr<TrackStream> stream = document ? std::make_unique<TrackStream>(*document, trackName, options)
+                                                   : std::make_unique<TrackStream>(options);
+    const ConversionReport report = ReadInto(input, *stream);
+    return report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError
+               ? report
+               : Closed(input, report);
 }

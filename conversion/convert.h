@@ -23,4 +23,13 @@ struct TrackTarget {
 // created. Shows and prints nothing, and throws nothing: a read or write
 // error ends the conversion with both files closed, the output keeping what
 // was written before it.
-ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target);
+ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target,
+                                    const TrackOptions& options = {});
+
+// Converts the file at inputPath into the next track of document, called
+// trackName; with no document, only reads it for its figures (the positions
+// it would write: pointsWritten). As ConvertTrackFileTo, but the output is
+// the document's: a CFileException from its sink gives writeError, with the
+// document then done with.
+ConversionReport ConvertTrackFileInto(const CString& inputPath, TrackDocument* document, const CString& trackName,
+                                      const TrackOptions& options = {});

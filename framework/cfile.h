@@ -129,3 +129,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
 };
+
+// Whether the paths a and b name one existing file, however each is spelled
+// (through links, "." and "..", or in another letter case where the file
+// system ignores case). (The Microsoft Foundation Classes have no such call.)
+bool IsSameFile(const char* a, const char* b);

@@ -1,8 +1,11 @@
 // tracks2plt as scripts see it: exit status, stderr lines, where output goes.
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,19 +95,58 @@ TEST_F(Tracks2pltCommand, OutputOptionNamesTheFileOrStandardOutput) {
     EXPECT_EQ(toStdout.out, ReadFileText("tracks_bin.plt"));  // same bytes, same description
 }
 
-TEST_F(Tracks2pltCommand, UsageErrorsExitTwo) {
+// Usage errors as GNU tools word them, in both languages: the problem, the
+// usage line and where to read more; exit status 2, and nothing converted.
+TEST_F(Tracks2pltCommand, UsageErrorsInGnuWordsExitTwo) {
     WriteFileBytes("a.bin", kOnePoint);
-    for (const char* arguments : {"", "--bogus a.bin", "-o", "-o x.plt a.bin a.bin", "-o x -o y a.bin"}) {
-        const CommandResult run = Tracks2plt(arguments);
-        EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
+    const struct {
+        const char* arguments;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {"", "missing file operand", "пропущен операнд, задающий файл"},
+        {"a.bin -f", "option requires an argument -- 'f'", "параметр должен использоваться с аргументом -- f"},
+        {"a.bin -o", "option requires an argument -- 'o'", "параметр должен использоваться с аргументом -- o"},
+        {"a.bin --format", "option '--format' requires an argument", "для параметра «--format» требуется аргумент"},
+        {"a.bin --simp", "option '--simplify' requires an argument", "для параметра «--simplify» требуется аргумент"},
+        {"--bogus a.bin", "unrecognized option '--bogus'", "параметр «--bogus» не распознан"},
+        {"--formats=gpx a.bin", "unrecognized option '--formats=gpx'", "параметр «--formats=gpx» не распознан"},
+        {"--=gpx a.bin", "unrecognized option '--=gpx'", "параметр «--=gpx» не распознан"},
+        {"-x a.bin", "invalid option -- 'x'", "недопустимый параметр -- «x»"},
+        {"--version=2", "option '--version' doesn't allow an argument",
+         "для параметра «--version» нельзя использовать аргумент"},
+        {"-o x -o y a.bin", "option '--output' given more than once", "параметр «--output» задан больше одного раза"},
+        {"-f gpx --format kml a.bin", "option '--format' given more than once",
+         "параметр «--format» задан больше одного раза"},
+        {"-f xml a.bin",
+         "invalid argument 'xml' for '--format'\nValid arguments are: 'plt', 'gpx', 'kml', 'geojson'",
+         "недопустимый аргумент «xml» для «--format»\nДопустимые аргументы: «plt», «gpx», «kml», «geojson»"},
+        {"--simplify -3 a.bin",
+         "invalid argument '-3' for '--simplify'\nMETRES is a distance in metres, 0 or more, such as 5 or 2.5",
+         "недопустимый аргумент «-3» для «--simplify»\nМЕТРЫ - расстояние в метрах, 0 или больше, например 5 или 2.5"},
+        {"--simplify=5m a.bin",
+         "invalid argument '5m' for '--simplify'\nMETRES is a distance in metres, 0 or more, such as 5 or 2.5",
+         "недопустимый аргумент «5m» для «--simplify»\nМЕТРЫ - расстояние в метрах, 0 или больше, например 5 или 2.5"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult english = Tracks2plt(c.arguments);
+        EXPECT_EQ(english.status, 2) << c.arguments;
+        EXPECT_EQ(english.err, std::string("tracks2plt: ") + c.english +
+                                   "\nUsage: tracks2plt [OPTION]... FILE|FOLDER...\n"
+                                   "Try 'tracks2plt --help' for more information.\n");
+        const CommandResult russian = Tracks2plt(c.arguments, "LANG=ru_RU.UTF-8");
+        EXPECT_EQ(russian.status, 2) << c.arguments;
+        EXPECT_EQ(russian.err, std::string("tracks2plt: ") + c.russian +
+                                   "\nИспользование: tracks2plt [ПАРАМЕТР]... ФАЙЛ|ПАПКА...\n"
+                                   "По команде «tracks2plt --help» можно получить дополнительную информацию.\n");
     }
     EXPECT_FALSE(fs::exists("a_bin.plt"));
 }
 
 TEST_F(Tracks2pltCommand, FormatOptionWritesBesideTheInputWithTheFormatsExtension) {
     WriteFileBytes("a.bin", kOnePoint);
-    for (const char* arguments : {"-f gpx a.bin", "-fgpx a.bin", "--format gpx a.bin", "--format=gpx a.bin"}) {
+    for (const char* arguments :
+         {"-f gpx a.bin", "-fgpx a.bin", "--format gpx a.bin", "--format=gpx a.bin", "a.bin --form gpx"}) {
         const CommandResult run = Tracks2plt(arguments);
         EXPECT_EQ(run.status, 0) << arguments;
         EXPECT_EQ(run.err, "") << arguments;
@@ -161,7 +203,6 @@ TEST_F(Tracks2pltCommand, UnknownFormatIsAUsageError) {
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find("Usage: tracks2plt"), std::string::npos) << arguments;
     }
-    EXPECT_NE(Tracks2plt("-f xml a.bin").err.find("plt, gpx, kml or geojson"), std::string::npos);
     for (const char* output : {"a_bin.plt", "a_bin.gpx", "a_bin.kml", "a_bin.geojson"}) EXPECT_FALSE(fs::exists(output));
 }
 
@@ -208,13 +249,257 @@ TEST_F(Tracks2pltCommand, SpeaksRussianWhereTheUserDoes) {
     EXPECT_EQ(Tracks2plt("-f gpx pole.bin", russian).err,
               "tracks2plt: pole.bin: пропущено точек с широтой больше 90 градусов: 2\n");
     EXPECT_EQ(Tracks2plt("b.bin", russian).err.rfind("tracks2plt: b.bin: не могу открыть файл для чтения: ", 0), 0u);
-    const CommandResult usage = Tracks2plt("--bogus", russian);
-    EXPECT_EQ(usage.status, 2);
-    EXPECT_EQ(usage.err,
-              "tracks2plt: неизвестный параметр --bogus\n"
-              "Использование: tracks2plt [-f ФОРМАТ] [-o ПУТЬ] ФАЙЛ...\n"
-              "Подробнее: 'tracks2plt --help'.\n");
     EXPECT_EQ(Tracks2plt("--help", russian).out.rfind("Использование: tracks2plt", 0), 0u);
+}
+
+Bytes Joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The lines of text, each with its line end.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return lines;
+}
+
+// A folder stands for every tracks.bin in it and below it, in any letter
+// case, in the order of their paths (case ignored, punctuation before
+// letters, Latin before Cyrillic); links to folders are not entered, so a
+// link back up ends the walk and nothing is converted twice. Each converts as
+// if named; with -o they go into one file in that order.
+TEST_F(Tracks2pltCommand, AFolderStandsForEveryTracksBinBelowItInTheOrderOfTheirPaths) {
+    for (const char* folder : {"logs", "logs/a", "logs/B", "logs/B/c", "logs/_x", "logs/Поход"}) {
+        fs::create_directory(folder);
+    }
+    const std::vector<std::string> inOrder = {"logs/_x/tracks.bin", "logs/a/Tracks.Bin", "logs/B/c/TRACKS.BIN",
+                                              "logs/tracks.bin", "logs/Поход/tracks.bin"};
+    for (const std::string& file : inOrder) WriteFileBytes(file, kOnePoint);
+    for (const char* other : {"logs/a/tracks.bin.bak", "logs/B/other.bin", "logs/B/c/xtracks.bin"}) {
+        WriteFileBytes(other, kOnePoint);
+    }
+    fs::create_directory_symlink("..", "logs/B/up");
+    fs::create_directory_symlink("B", "logs/link to B");
+
+    const CommandResult merged = Tracks2plt("-f geojson -o - logs");
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.err, "");
+    std::size_t previous = 0;
+    for (const std::string& file : inOrder) {
+        const std::size_t at = merged.out.find("\"name\":\"" + file + "\"");
+        ASSERT_NE(at, std::string::npos) << file;
+        EXPECT_GT(at, previous) << file;
+        EXPECT_EQ(merged.out.find("\"name\":\"" + file + "\"", at + 1), std::string::npos) << file;
+        previous = at;
+    }
+    EXPECT_EQ(merged.out.find("up/"), std::string::npos);
+    EXPECT_EQ(merged.out.find("link to B"), std::string::npos);
+
+    const CommandResult each = Tracks2plt("logs");
+    EXPECT_EQ(each.status, 0);
+    EXPECT_EQ(each.err, "");
+    for (const std::string& file : inOrder) {
+        EXPECT_TRUE(fs::exists(file.substr(0, file.rfind('.')) + "_bin.plt")) << file;
+    }
+    EXPECT_FALSE(fs::exists("logs/B/other_bin.plt"));
+    // The track name of line 5 in Windows-1251, as PLT readers read it.
+    const std::vector<std::string> hike = LinesOf(ReadFileText("logs/Поход/tracks_bin.plt"));
+    ASSERT_GT(hike.size(), 4u);
+    EXPECT_EQ(hike[4], "0,5,255,logs/\xCF\xEE\xF5\xEE\xE4/tracks_bin.plt,0,0,2,8421376\r\n");
+}
+
+// The folders below a folder in the order Windows sorts their names, as the
+// dialog walks them (this order is lstrcmpi's, read under Wine): punctuation
+// before digits, digits before letters, case and accents ignored, "-" and
+// "'" counted only between names otherwise alike.
+TEST_F(Tracks2pltCommand, AFoldersFilesComeInWindowsOrderOfTheirPaths) {
+    const std::vector<std::string> inWindowsOrder = {
+        "#1",    "(x)",   "1a",  "a!b",   "a$b",   "a%b",   "a&b",  "a,b", "a;b", "a@b",  "a[b",
+        "a^b",   "a{b",   "a~b", "a+b",   "a=b",   "ab",    "a'b",  "a-c", "apple", "day 1", "day.1",
+        "day_1", "day1",  "day-1", "day10", "Day2", "Zebra", "Дача", "дом", "ёж",  "Ель"};
+    fs::create_directory("t");
+    // Made in another order, so that the listing's order cannot pass for it.
+    for (auto name = inWindowsOrder.rbegin(); name != inWindowsOrder.rend(); ++name) {
+        fs::create_directory("t/" + *name);
+        WriteFileBytes("t/" + *name + "/tracks.bin", kOnePoint);
+    }
+    const CommandResult run = Tracks2plt("-f geojson -o - t");
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> walked;
+    for (std::size_t at = run.out.find("\"name\":\"t/"); at != std::string::npos;
+         at = run.out.find("\"name\":\"t/", at + 1)) {
+        const std::size_t start = at + 10;
+        walked.push_back(run.out.substr(start, run.out.find("/tracks.bin\"", start) - start));
+    }
+    EXPECT_EQ(walked, inWindowsOrder);
+}
+
+TEST_F(Tracks2pltCommand, AFolderWithoutTracksBinIsAProblem) {
+    fs::create_directory("empty");
+    WriteFileBytes("a.bin", kOnePoint);
+    const CommandResult run = Tracks2plt("empty a.bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tracks2plt: empty: no tracks.bin in this folder\n");
+    EXPECT_TRUE(fs::exists("a_bin.plt"));
+    EXPECT_EQ(Tracks2plt("empty", "LANG=ru_RU.UTF-8").err,
+              "tracks2plt: empty: в папке нет ни одного файла tracks.bin\n");
+}
+
+// What a file's length says of it, from the core's figures, in both
+// languages; the status is the conversion's.
+TEST_F(Tracks2pltCommand, TellsOfBytesLeftOverAndOfFilesShorterThanARecord) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int status;
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {"one.bin", Joined(kOnePoint, {0x11}), 0,
+         "tracks2plt: one.bin: the last 1 byte makes no whole record and was ignored\n",
+         "tracks2plt: one.bin: последние байты (1) не составляют целой записи и пропущены\n"},
+        {"seven.bin", Joined(kOnePoint, {1, 2, 3, 4, 5, 6, 7}), 0,
+         "tracks2plt: seven.bin: the last 7 bytes make no whole record and were ignored\n",
+         "tracks2plt: seven.bin: последние байты (7) не составляют целой записи и пропущены\n"},
+        // Not read past its header, and still measured.
+        {"none.bin", Joined(kNoTracks, Joined(kOnePoint, {1, 2, 3, 4, 5})), 1,
+         "tracks2plt: none.bin: no tracks in this file\n"
+         "tracks2plt: none.bin: the last 5 bytes make no whole record and were ignored\n",
+         "tracks2plt: none.bin: треков в файле не содержится\n"
+         "tracks2plt: none.bin: последние байты (5) не составляют целой записи и пропущены\n"},
+        {"short.bin", {0x01, 0x00, 0x00}, 0,  // header: tracks present, the rest missing
+         "tracks2plt: short.bin: the file is shorter than one record (3 of 8 bytes)\n",
+         "tracks2plt: short.bin: файл короче одной записи (байт: 3 из 8)\n"},
+        {"empty.bin", {}, 1,
+         "tracks2plt: empty.bin: no tracks in this file\ntracks2plt: empty.bin: the file is empty\n",
+         "tracks2plt: empty.bin: треков в файле не содержится\ntracks2plt: empty.bin: файл пуст\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(c.name, c.bytes);
+        for (const char* format : {"plt", "geojson"}) {
+            const CommandResult english = Tracks2plt(std::string("-f ") + format + " " + c.name);
+            EXPECT_EQ(english.status, c.status) << c.name;
+            EXPECT_EQ(english.err, c.english) << format;
+        }
+        EXPECT_EQ(Tracks2plt(c.name, "LANG=ru_RU.UTF-8").err, c.russian);
+    }
+}
+
+// Several files with -o make one PLT: the header once, named after -o's
+// path, then each file's point lines exactly as it converts alone, the first
+// line of each file after the first marked as a break in the track ("1" in
+// its third field).
+TEST_F(Tracks2pltCommand, SeveralFilesMakeOnePltWithABreakBeforeEachFileAfterTheFirst) {
+    WriteFileBytes("a.bin", kOnePoint);
+    WriteFileBytes("b.bin", RandomTrack(50, 1));
+    WriteFileBytes("c.bin", kTwoBeyondThePole);
+    const CommandResult run = Tracks2plt("-o trip.plt a.bin b.bin c.bin");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string merged = ReadFileText("trip.plt");
+    const CommandResult toStdout = Tracks2plt("a.bin -o - b.bin c.bin");
+    EXPECT_EQ(toStdout.status, 0);
+
+    std::string expected;
+    for (const char* file : {"a.bin", "b.bin", "c.bin"}) {
+        ASSERT_EQ(Tracks2plt(std::string("-o trip.plt ") + file).status, 0);
+        const std::vector<std::string> alone = LinesOf(ReadFileText("trip.plt"));
+        ASSERT_GT(alone.size(), 6u);
+        std::size_t first = 6;  // after the header's six lines
+        if (expected.empty()) {
+            for (std::size_t i = 0; i < 6; ++i) expected += alone[i];
+        } else {
+            std::string line = alone[first++];
+            const std::size_t third = line.find(',', line.find(',') + 1) + 1;
+            ASSERT_EQ(line.substr(third, 2), "0,") << file;
+            expected += line.replace(third, 1, "1");
+        }
+        for (std::size_t i = first; i < alone.size(); ++i) expected += alone[i];
+    }
+    EXPECT_EQ(merged, expected);
+    // Standard output has no name: the header names the first file's PLT.
+    const std::size_t name = expected.find("trip.plt");
+    EXPECT_EQ(toStdout.out, expected.replace(name, 8, "a_bin.plt"));
+}
+
+// A file that cannot be read or holds no tracks is told and left out; the
+// rest make the one file, and the status is 1.
+TEST_F(Tracks2pltCommand, AFileThatFailsInAMergeIsToldAndTheRestWritten) {
+    WriteFileBytes("a.bin", kOnePoint);
+    WriteFileBytes("c.bin", Joined(kOnePoint, {0x95, 0x39, 0xC0, 0x1A, 0x4A, 0x34, 0xA5, 0x27}));  // and a point beside
+    WriteFileBytes("d.bin", kNoTracks);
+    for (const char* format : {"plt", "gpx", "kml", "geojson"}) {
+        const std::string output = std::string("all.") + format;
+        const std::string arguments = std::string("-f ") + format + " -o " + output;
+        const CommandResult run = Tracks2plt(arguments + " a.bin b.bin d.bin c.bin");
+        EXPECT_EQ(run.status, 1) << format;
+        EXPECT_EQ(run.err,
+                  "tracks2plt: b.bin: cannot open: No such file or directory\n"
+                  "tracks2plt: d.bin: no tracks in this file\n")
+            << format;
+        const std::string merged = ReadFileText(output);
+        ASSERT_EQ(Tracks2plt(arguments + " a.bin c.bin").status, 0);
+        EXPECT_EQ(merged, ReadFileText(output)) << format;
+    }
+}
+
+// An output that is one of the files, however it is named, is not touched.
+TEST_F(Tracks2pltCommand, AMergeIntoOneOfItsFilesWritesNothing) {
+    WriteFileBytes("a.bin", kOnePoint);
+    WriteFileBytes("b.bin", kOnePoint);
+    const CommandResult run = Tracks2plt("-o ./b.bin a.bin b.bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tracks2plt: ./b.bin: cannot create: it is one of the files to convert\n");
+    EXPECT_EQ(ReadFileText("b.bin"), std::string(kOnePoint.begin(), kOnePoint.end()));
+}
+
+// GPX holds its waypoints before its tracks: a file of one point goes first.
+TEST_F(Tracks2pltCommand, MergedGpxPutsFilesOfOnePointFirst) {
+    WriteFileBytes("track.bin", RandomTrack(20, 3));
+    WriteFileBytes("point.bin", kOnePoint);
+    const CommandResult run = Tracks2plt("-f gpx -o - track.bin point.bin");
+    EXPECT_EQ(run.status, 0);
+    const std::size_t waypoint = run.out.find("<wpt lat=\"55.751244\" lon=\"37.618423\">\n<name>point.bin</name>");
+    ASSERT_NE(waypoint, std::string::npos);
+    EXPECT_LT(waypoint, run.out.find("<trk>\n<name>track.bin</name>"));
+}
+
+// --simplify keeps a subset of the very lines written without it, the first
+// and the last among them, and says how many it kept.
+TEST_F(Tracks2pltCommand, SimplifyKeepsASubsetOfTheSameLinesAndSaysHowMany) {
+    // 101 points a metre apart along a meridian, then a turn east.
+    Bytes bend = {0x01, 0, 0, 0, 0, 0, 0, 0};  // header: tracks present
+    const auto add = [&bend](std::uint32_t longitude, std::uint32_t latitude) {
+        for (const std::uint32_t word : {longitude, latitude}) {
+            for (int i = 0; i < 4; ++i) bend.push_back(static_cast<unsigned char>(word >> (8 * i)));
+        }
+    };
+    constexpr std::uint32_t kLongitude = 0x1AC03994, kLatitude = 0x27A53449, kMetre = 107;  // 107 codes: 1.00 m north
+    for (std::uint32_t i = 0; i <= 100; ++i) add(kLongitude, kLatitude + i * kMetre);
+    for (std::uint32_t i = 1; i <= 50; ++i) add(kLongitude + i * 190, kLatitude + 100 * kMetre);  // ~1 m east
+    WriteFileBytes("bend.bin", bend);
+    for (const char* format : {"plt", "gpx", "kml", "geojson"}) {
+        const std::string arguments = std::string("-f ") + format + " -o - bend.bin";
+        const CommandResult simplified = Tracks2plt("--simplify 0.5 " + arguments);
+        EXPECT_EQ(simplified.status, 0) << format;
+        EXPECT_EQ(simplified.err, "tracks2plt: bend.bin: 3 of 151 points kept (0.5 m)\n") << format;
+        const std::vector<std::string> kept = LinesOf(simplified.out);
+        const std::vector<std::string> every = LinesOf(Tracks2plt(arguments).out);
+        std::size_t at = 0;
+        for (const std::string& line : kept) {
+            while (at < every.size() && every[at] != line) ++at;
+            EXPECT_LT(at, every.size()) << format << ": " << line;
+        }
+        // Three points: the first, the corner and the last.
+        EXPECT_EQ(every.size() - kept.size(), 148u) << format;
+    }
+    EXPECT_EQ(Tracks2plt("--simplify 0 bend.bin").err, "");
 }
 
 }  // namespace

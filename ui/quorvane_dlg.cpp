@@ -2,19 +2,17 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/window/cfiledialog.h"
 #include "framework/window/cpaintdc.h"
 #include "framework/window/cwinapp.h"
+#include "framework/folder_walk.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/convert_track_file.h"
-#include "ui/folder_walk.h"
 
 namespace {
 
@@ -54,14 +52,6 @@ void ConvertFiles(const std::vector<CString>& paths) {
     AfxMessageBox(kMessageDone);
 }
 
-// Paths in the order Windows shows names (letter case ignored); byte order
-// decides between paths that differ only in case, so the order never depends
-// on the order the folders were read in.
-bool PathBefore(const CString& a, const CString& b) {
-    const int byName = lstrcmpiA(a, b);
-    return byName != 0 ? byName < 0 : std::strcmp(a, b) < 0;
-}
-
 // Says how many entries the folder walks left out, naming the first few.
 void ReportLeftOut(const std::vector<CString>& leftOut) {
     CString text = kMessageLeftOut + CString(std::to_string(leftOut.size())) + kMessageLeftOutWhy + "\n";
@@ -83,13 +73,11 @@ void ConvertFilesAndFolders(const std::vector<CString>& given) {
             paths.push_back(path);
             continue;
         }
-        TrackFileSearch search;
-        FindTrackFiles(path, search);
-        if (search.trackFiles.empty() && search.leftOut.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
-        std::sort(search.trackFiles.begin(), search.trackFiles.end(), PathBefore);
-        std::sort(search.leftOut.begin(), search.leftOut.end(), PathBefore);
-        paths.insert(paths.end(), search.trackFiles.begin(), search.trackFiles.end());
-        leftOut.insert(leftOut.end(), search.leftOut.begin(), search.leftOut.end());
+        FileSearch search;
+        FindFiles(path, "tracks.bin", search);
+        if (search.found.empty() && search.leftOut.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
+        paths.insert(paths.end(), search.found.begin(), search.found.end());
+        for (const FileSearch::LeftOut& entry : search.leftOut) leftOut.push_back(entry.path);
     }
     if (!paths.empty()) ConvertFiles(paths);
     if (!leftOut.empty()) ReportLeftOut(leftOut);

@@ -32,7 +32,7 @@ protected:
 
 // The batch of files and folders dropped on the dialog or given on the
 // command line, in their order: a file is converted as it is; a folder
-// stands for every tracks.bin in it and below it (FindTrackFiles), sorted by
+// stands for every tracks.bin in it and below it (FindFiles), sorted by
 // path, and one that holds none says so before the batch. "Готово" ends the
 // batch; then one message says what the folder walks left out, if anything.
 // Throws CFileException on a read or write error, ending the batch.

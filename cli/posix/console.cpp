@@ -65,3 +65,20 @@ std::string SystemErrorText(long error) { return error != 0 ? std::strerror(stat
 void PrintErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void PrintOutput(const char* text) { std::fputs(text, stdout); }
+
+const char* LanguageRule(bool russian) {
+    return russian ? "\n"
+                     "Переменные окружения:\n"
+                     "  LC_ALL, LC_MESSAGES, LANG\n"
+                     "        первая заданная из них выбирает язык сообщений и справки: русский,\n"
+                     "        если она называет русский язык (ru, ru_RU.UTF-8; установлена такая\n"
+                     "        локаль или нет), в кодировке, которую она называет (UTF-8, если\n"
+                     "        никакой); иначе английский\n"
+                   : "\n"
+                     "Environment:\n"
+                     "  LC_ALL, LC_MESSAGES, LANG\n"
+                     "        the first of them that is set gives the language of messages and\n"
+                     "        of this help: Russian where it names Russian (ru, ru_RU.UTF-8;\n"
+                     "        whether or not that locale is installed), in the character set it\n"
+                     "        names (UTF-8 where it names none); English otherwise\n";
+}

@@ -62,3 +62,13 @@ void PrintOutput(const char* text) {
     std::fflush(stdout);
     if (!WriteToConsole(GetStdHandle(STD_OUTPUT_HANDLE), text)) std::fputs(text, stdout);
 }
+
+const char* LanguageRule(bool russian) {
+    return russian ? "\n"
+                     "Сообщения и справка на русском, если язык интерфейса Windows русский,\n"
+                     "а кодовая страница ANSI - 1251 (Windows-1251), иначе на английском.\n"
+                   : "\n"
+                     "Messages and this help are in Russian where the Windows interface language\n"
+                     "is Russian and the ANSI code page is 1251 (Windows-1251), in English\n"
+                     "otherwise.\n";
+}

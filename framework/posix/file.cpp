@@ -145,3 +145,10 @@ void CFile::ThrowLastError(CFileException::Cause fallback) const {
 }
 
 std::intptr_t CFile::StandardOutputHandle() { return STDOUT_FILENO; }
+
+bool IsSameFile(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}

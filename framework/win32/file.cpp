@@ -122,3 +122,26 @@ void CFile::ThrowLastError(CFileException::Cause fallback) const {
 std::intptr_t CFile::StandardOutputHandle() {
     return reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
+
+namespace {
+
+// The volume and index of the file at path; false when it cannot be opened,
+// or its file system gives no index (0 for every file).
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    return known && (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0);
+}
+
+}  // namespace
+
+bool IsSameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return FileIdentity(a, first) && FileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}

@@ -189,12 +189,14 @@ if [ "$program_kind" = wine ]; then
   says_no_tracks="треков в файле не содержится"
   says_write_error="ошибка записи"
   says_read_error="ошибка чтения"
+  says_no_tracks_bin="в папке нет ни одного файла tracks.bin"
 else
   says_cannot_open="cannot open"
   says_cannot_create="cannot create"
   says_no_tracks="no tracks in this file"
   says_write_error="write error"
   says_read_error="read error"
+  says_no_tracks_bin="no tracks.bin in this folder"
 fi
 
 # says_left_out FILE COUNT: tracks2plt's line for COUNT points of FILE left out.
@@ -205,6 +207,16 @@ says_left_out() {
     echo "tracks2plt: $1: 1 point with latitude above 90 degrees left out"
   else
     echo "tracks2plt: $1: $2 points with latitude above 90 degrees left out"
+  fi
+}
+
+# says_bytes_left_over FILE COUNT: tracks2plt's line for COUNT bytes at the
+# end of FILE that make no whole record (2 to 7).
+says_bytes_left_over() {
+  if [ "$program_kind" = wine ]; then
+    echo "tracks2plt: $1: последние байты ($2) не составляют целой записи и пропущены"
+  else
+    echo "tracks2plt: $1: the last $2 bytes make no whole record and were ignored"
   fi
 }
 

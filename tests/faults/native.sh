@@ -141,7 +141,6 @@ done
 input_cases=(
   "missing file|in/tracks.bin|:|"
   "missing folder|in/gone/tracks.bin|:|"
-  "a folder|in/tracks.bin|mkdir in/tracks.bin|"
   "a dangling link|in/tracks.bin|ln -s gone.bin in/tracks.bin|"
   "an unreadable file|in/tracks.bin|one_point in/tracks.bin; chmod 000 in/tracks.bin|unprivileged"
   "a file in a folder without search permission|in/locked/tracks.bin|mkdir in/locked; one_point in/locked/tracks.bin; chmod 666 in/locked|unprivileged"
@@ -162,6 +161,29 @@ for entry in "${input_cases[@]}"; do
   end
   chmod -R u+rwx in
 done
+
+begin "input is a folder without tracks.bin"
+rm -rf in && mkdir -p in/tracks.bin
+keep in
+run in/tracks.bin
+expect 1 "tracks2plt: in/tracks.bin: $says_no_tracks_bin"
+unchanged
+end
+
+# A folder below that cannot be listed is named with the system's reason;
+# the rest of the walk is converted.
+begin "a folder below cannot be listed (as an unprivileged user)"
+if ! as_unprivileged_ok; then
+  skip "no setpriv or no user $unprivileged"
+else
+  rm -rf walk && mkdir -p walk/locked && one_point walk/tracks.bin && one_point walk/locked/tracks.bin
+  chmod 777 walk && chmod 000 walk/locked
+  run --unprivileged walk
+  expect 1 "tracks2plt: walk/locked: cannot list: Permission denied"
+  [ -e walk/tracks_bin.plt ] || problem "walk/tracks.bin not converted"
+  chmod 755 walk/locked
+fi
+end
 
 begin "the system reports a read error"
 # Reading a process's memory at address 0 fails with an I/O error.

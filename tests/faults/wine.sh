@@ -3,9 +3,9 @@
 #
 # The Windows tracks2plt under Wine against real faults: a disk that fills up,
 # outputs that cannot be created (read-only, a folder, open in another
-# program), inputs that cannot be read (missing, a folder, unreadable, open for
-# writing in another program), paths of 260 characters or more, and Cyrillic
-# folder and file names. Paths are given as Windows paths on drive Z:. Each
+# program), inputs that cannot be read (missing, unreadable, open for writing in
+# another program), a folder without tracks.bin, paths of 260 characters or
+# more, Cyrillic folder and file names, and a folder's files in Windows' order. Paths are given as Windows paths on drive Z:. Each
 # case checks the message and exit status, that nothing claims success, that
 # what must not change did not (inputs byte for byte), and reads back with
 # GPSBabel what was converted. Cases that cannot be staged here are skipped.
@@ -134,7 +134,6 @@ done
 input_cases=(
   "missing file|in/tracks.bin|:"
   "missing folder|in/gone/tracks.bin|:"
-  "a folder|in/tracks.bin|mkdir in/tracks.bin"
 )
 for entry in "${input_cases[@]}"; do
   IFS='|' read -r name path stage <<<"$entry"
@@ -147,6 +146,14 @@ for entry in "${input_cases[@]}"; do
   unchanged
   end
 done
+
+begin "input is a folder without tracks.bin"
+rm -rf in && mkdir -p in/tracks.bin
+keep in
+run "$(w in/tracks.bin)"
+expect 1 "tracks2plt: $(w in/tracks.bin): $says_no_tracks_bin"
+unchanged
+end
 
 begin "input is unreadable (as an unprivileged user)"
 if as_unprivileged_ok; then
@@ -238,6 +245,21 @@ reads_back "Треки Руссы/трек.bin" "Треки Руссы/трек_
 # GPSBabel takes the description as the track's name.
 name=$(gpsbabel -t -i ozi,codec=windows-1251 -f "Треки Руссы/трек_bin.plt" -o gpx -F - | sed -n 's:.*<name>\(.*\)</name>.*:\1:p' | head -1)
 [ "$name" = "$description" ] || problem "GPSBabel reads the track's name as '$name'"
+end
+
+# A folder's tracks.bin files in the order Windows sorts their paths, the
+# order the native build gives too (tracks2plt_test.cpp holds the same list).
+begin "a folder's files in Windows' order of their paths"
+in_order=('#1' '(x)' '1a' 'a!b' 'a$b' 'a%b' 'a&b' 'a,b' 'a;b' 'a@b' 'a[b' 'a^b' 'a{b' 'a~b' 'a+b' 'a=b' 'ab'
+  "a'b" 'a-c' 'apple' 'day 1' 'day.1' 'day_1' 'day1' 'day-1' 'day10' 'Day2' 'Zebra' 'Дача' 'дом' 'ёж' 'Ель')
+rm -rf ordered && mkdir ordered
+for ((i = ${#in_order[@]} - 1; i >= 0; i--)); do
+  mkdir "ordered/${in_order[i]}" && one_point "ordered/${in_order[i]}/tracks.bin"
+done
+run -f geojson -o - "$(w ordered)"
+[ "$status" = 0 ] || problem "exit status $status: $err"
+walked=$(grep -o '"name":"[^"]*"' <<<"$out" | sed 's/.*\\\\ordered\\\\//; s/\\\\tracks\.bin"$//')
+[ "$walked" = "$(printf '%s\n' "${in_order[@]}")" ] || problem "walked in the order: $(tr '\n' '|' <<<"$walked")"
 end
 
 finish

@@ -73,7 +73,8 @@ for format in gpx kml geojson; do
   reads_back_as golden.bin "$repo/tests/golden/two_points_one_dropped_one_beyond_a_pole_bin.$format" "$golden_name"
   end
   begin "golden.bin as $format"
-  converts "$format" golden.bin 0 "$(says_left_out golden.bin 1)"
+  converts "$format" golden.bin 0 "$(says_bytes_left_over golden.bin 3)
+$(says_left_out golden.bin 1)"
   end
   for name in sample one empty; do
     begin "$name.bin as $format"

@@ -33,6 +33,8 @@ for name in golden edges all_dropped sample large no_tracks; do
   run "$(path "$name.bin")"
   if [ "$name" = no_tracks ]; then
     expect 1 "tracks2plt: $(path "$name.bin"): $says_no_tracks"
+  elif [ "$name" = golden ]; then
+    expect 0 "$(says_bytes_left_over "$(path "$name.bin")" 3)"
   else
     expect 0 ""
   fi

@@ -1,0 +1,78 @@
+#include "framework/folder_walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/folder.h"
+
+namespace {
+
+using framework::SystemPath;
+
+bool SameNameIgnoringCase(const SystemPath& name, const char* sought) {
+    if (name.size() != std::strlen(sought)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[i]) != lower(sought[i])) return false;
+    }
+    return true;
+}
+
+SystemPath Join(const SystemPath& folder, const SystemPath& name) {
+    const bool endsInSeparator =
+        !folder.empty() && (folder.back() == '/' || folder.back() == framework::kFolderSeparator);
+    return endsInSeparator ? folder + name : folder + framework::kFolderSeparator + name;
+}
+
+class Walk {
+public:
+    Walk(const char* name, FileSearch& search) : m_name(name), m_search(search) {}
+
+    void Folder(const SystemPath& folder) {
+        framework::FolderId id;
+        const bool identified = framework::IdentifyFolder(folder, id);
+        if (identified) {
+            if (std::find(m_inside.begin(), m_inside.end(), id) != m_inside.end()) return;
+            m_inside.push_back(id);
+        }
+        std::vector<framework::FolderEntry> entries;
+        const long error = framework::ListFolder(folder, entries);
+        for (const framework::FolderEntry& entry : entries) {
+            const SystemPath path = Join(folder, entry.name);
+            if (entry.folder) {
+                if (!entry.link) Folder(path);
+            } else if (SameNameIgnoringCase(entry.name, m_name)) {
+                CString ansi;
+                if (framework::ToAnsiPath(path, ansi)) {
+                    m_search.found.push_back(ansi);
+                } else {
+                    m_search.leftOut.push_back({ansi, 0});
+                }
+            }
+        }
+        if (error != 0) {
+            CString ansi;
+            framework::ToAnsiPath(folder, ansi);
+            m_search.leftOut.push_back({ansi, error});
+        }
+        if (identified) m_inside.pop_back();
+    }
+
+private:
+    const char* m_name;
+    FileSearch& m_search;
+    std::vector<framework::FolderId> m_inside;  // the folders being walked, outermost first
+};
+
+}  // namespace
+
+void FindFiles(const CString& folder, const char* name, FileSearch& search) {
+    FileSearch walked;
+    Walk(name, walked).Folder(framework::ToSystemPath(folder));
+    std::stable_sort(walked.found.begin(), walked.found.end(), PathBefore);
+    std::stable_sort(
+        walked.leftOut.begin(), walked.leftOut.end(),
+        [](const FileSearch::LeftOut& a, const FileSearch::LeftOut& b) { return PathBefore(a.path, b.path); });
+    search.found.insert(search.found.end(), walked.found.begin(), walked.found.end());
+    search.leftOut.insert(search.leftOut.end(), walked.leftOut.begin(), walked.leftOut.end());
+}
