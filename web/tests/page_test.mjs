@@ -91,6 +91,9 @@ function geoJsonPoints(text) {
   return all;
 }
 
+// A count as the page shows it in English.
+const number = (value) => value.toLocaleString('en');
+
 function haversineKm([lat1, lon1], [lat2, lon2]) {
   const rad = Math.PI / 180;
   const h = Math.sin((lat2 - lat1) * rad / 2) ** 2 +
@@ -306,6 +309,20 @@ describe('a long track', () => {
     assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 4, merge: 0, zip: 1 });
     for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
     assert.equal((await page.evaluate(() => window.quorvanePage.sent())).convert, 4);
+    await context.close();
+    rmSync(folder, { recursive: true });
+  });
+
+  test('Download all pressed while it is read holds every file', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
+    writeFileSync(join(folder, 'tracks.bin'), bytes);
+    writeFileSync(join(folder, 'golden.bin'), Buffer.from(kFixtures[0].bytes));
+    const { context, page } = await openPage();
+    await page.setInputFiles('#pick-files', [join(folder, 'tracks.bin'), join(folder, 'golden.bin')]);
+    const [saved] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('#download-all')]);
+    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
+    assert.deepEqual(listing, kFormats.map((format) => `tracks_bin.${format}`).concat(kFormats.map((format) => `golden_bin.${format}`)));
+    execFileSync('unzip', ['-tq', await saved.path()]);
     await context.close();
     rmSync(folder, { recursive: true });
   });
@@ -754,8 +771,6 @@ describe('the batch as one file, and simplified', {
     await context.close();
   });
 });
-
-const number = (value) => value.toLocaleString('en');
 
 describe('a Cyrillic folder', () => {
   test('the PLT names its track in Windows-1251, as PLT readers read it', async () => {
