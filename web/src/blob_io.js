@@ -3,23 +3,29 @@
 'use strict';
 
 // Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
-// at most pieceBytes, until use returns false; bytes is valid until use
-// returns. Only a piece of the blob is in memory at once.
+// at most pieceBytes, until use returns false or throws (then so does this);
+// bytes is valid until use returns. Only a piece of the blob is in memory at once.
 //
 // Read as a stream: several times faster than File.slice in pieces. Not with
 // a reader that fills a buffer of ours ("byob"), faster still, because
 // chromium 156 left such reads unanswered now and then after a few dozen files.
 async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
   const reader = blob.stream().getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return;
-    for (let at = 0; at < value.length; at += pieceBytes) {
-      if (!use(value.subarray(at, at + pieceBytes))) {
-        await reader.cancel();
+  let ended = false;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) {
+        ended = true;
         return;
       }
+      for (let at = 0; at < value.length; at += pieceBytes) {
+        if (!use(value.subarray(at, at + pieceBytes))) return;
+      }
     }
+  } finally {
+    // The rest is not read; a stream that failed has nothing to cancel.
+    if (!ended) await reader.cancel().catch(() => {});
   }
 }
 

@@ -183,11 +183,19 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
   try {
     let read = 0;
     let lastProgress = 0;
+    // What went wrong in the core (or the job was cancelled), as against
+    // in reading the file.
+    let stopped = null;
     await readInPieces(file, (bytes) => {
-      checkCancelled(job.id);
-      core.HEAPU8.set(bytes, piece);
-      read += bytes.length;
-      if (!core._quorvane_feed(piece, bytes.length)) return false;
+      try {
+        checkCancelled(job.id);
+        core.HEAPU8.set(bytes, piece);
+        read += bytes.length;
+        if (!core._quorvane_feed(piece, bytes.length)) return false;
+      } catch (error) {
+        stopped = error;
+        throw error;
+      }
       const now = Date.now();
       if (now - lastProgress > 100) {
         self.postMessage({ id: job.id, progress: progress.done + progress.share * read / file.size });
@@ -195,8 +203,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
       }
       return true;
     }, kPieceBytes).catch((error) => {
-      if (error instanceof Cancelled || error instanceof WebAssembly.RuntimeError || /abort/i.test(reasonOf(error))) throw error;
-      throw new Failure('read', reasonOf(error));
+      throw error === stopped ? error : new Failure('read', reasonOf(error));
     });
   } finally {
     core._free(piece);
