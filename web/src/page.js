@@ -171,11 +171,13 @@
       resetEntry(entry);
       batch.files.push(entry);
       $('#list').append(entry.row);
-      // The name may break after each folder separator, nowhere else.
+      // The name breaks after its folder separators: each folder's name with
+      // its "/" is a box of its own, broken only when wider than a line.
       const name = $('.name', entry.row);
       path.split('/').forEach((part, i, parts) => {
-        name.append(i < parts.length - 1 ? `${part}/` : part);
-        if (i < parts.length - 1) name.append(document.createElement('wbr'));
+        const box = document.createElement('span');
+        box.textContent = i < parts.length - 1 ? `${part}/` : part;
+        name.append(box);
       });
       $('.swatch', entry.row).style.background = entry.colour;
       $('.shown', entry.row).addEventListener('change', () => showTrack(entry));
@@ -343,7 +345,8 @@
   function fitAll() {
     const bounds = L.latLngBounds([]);
     for (const entry of batch.files) if (entry.group && map.hasLayer(entry.group)) bounds.extend(entry.group.getBounds());
-    if (bounds.isValid()) map.fitBounds(bounds, { padding: [20, 20] });
+    // Not animated: a fit asked for while the map animates another is lost.
+    if (bounds.isValid()) map.fitBounds(bounds, { padding: [20, 20], animate: false });
   }
 
   // A file's download in format, converted once for its owner: a download

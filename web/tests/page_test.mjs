@@ -146,6 +146,15 @@ async function download(page, row, format) {
   return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
 }
 
+async function assertViewHoldsEveryTrack(page) {
+  const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
+  for (const track of await page.evaluate(() => window.quorvanePage.tracks())) {
+    if (!track.bounds) continue;
+    const [w, s, e, n] = track.bounds.split(',').map(Number);
+    assert.ok(w >= west && e <= east && s >= south && n <= north, `${track.path} in the view`);
+  }
+}
+
 function writeFixtures(folder) {
   for (const fixture of kFixtures) writeFileSync(join(folder, fixture.name), Buffer.from(fixture.bytes));
 }
@@ -233,12 +242,7 @@ describe('files given to the page', () => {
 
   test('the view holds every track drawn; a track is hidden and shown again', async () => {
     const { page } = opened;
-    const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
-    for (const track of await page.evaluate(() => window.quorvanePage.tracks())) {
-      if (!track.bounds) continue;
-      const [w, s, e, n] = track.bounds.split(',').map(Number);
-      assert.ok(w >= west && e <= east && s >= south && n <= north, `${track.path} in the view`);
-    }
+    await assertViewHoldsEveryTrack(page);
     const sample = page.locator('#list > li').nth(1);
     await sample.locator('.shown').uncheck();
     assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, false);
@@ -768,6 +772,8 @@ describe('the batch as one file, and simplified', {
     track.drawn.forEach(([lat, lon], i) => {
       assert.ok(Math.abs(lat - kept[i][0]) < 5e-7 && Math.abs(lon - kept[i][1]) < 5e-7, `point ${i}`);
     });
+    // Drawn anew, one after the other, and the view fitted to them all.
+    await assertViewHoldsEveryTrack(page);
     await context.close();
   });
 });
@@ -792,7 +798,7 @@ describe('a Cyrillic folder', () => {
 describe('phones', () => {
   // A batch from a folder whose names are long, in Russian.
   const root = writeTree({
-    'Походы_по_Алтаю/Катунь_неделя_первая/tracks.bin': kFixtures[1].bytes,
+    'Походы_по_Алтаю/2026-07-14-Катунь-неделя-первая/tracks.bin': kFixtures[1].bytes,
     'Походы_по_Алтаю/Катунь_неделя_вторая/день_восьмой_перевал/tracks.bin': kFixtures[2].bytes,
     'Походы_по_Алтаю/Без_треков/tracks.bin': kFixtures[5].bytes,
   });
