@@ -261,7 +261,12 @@
     return entry.looking;
   }
 
-  const afterPaint = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  // Resolves once the next frame is painted, or soon when no frame comes (a
+  // hidden page paints none).
+  const afterPaint = () => new Promise((done) => {
+    requestAnimationFrame(() => setTimeout(done, 0));
+    setTimeout(done, 100);
+  });
 
   // What a failed job says on a row: { why, reason }.
   function failureOf(error) {
