@@ -698,13 +698,7 @@ describe('failures', () => {
   });
 });
 
-// tracks2plt writes several files into one (-o PATH FILE...) and simplifies
-// (--simplify METRES) from the version whose help tells of them.
-const tracks2pltMerges = /--simplify/.test(execFileSync(tracks2plt, ['--help']).toString());
-
-describe('the batch as one file, and simplified', {
-  skip: !tracks2pltMerges && 'this tracks2plt has no -o over several files nor --simplify to compare with',
-}, () => {
+describe('the batch as one file, and simplified', () => {
   // A walk of 2,000 points about a metre apart, swaying a few metres from
   // side to side: what simplifying to 5 m thins.
   const walk = [...kHeader];
