@@ -177,6 +177,13 @@ rm -f windows.plt out.plt empty.bin
 echo "bench: the page in chromium" >&2
 (cd "$repo" && configure_and_build_web bench/web -DQUORVANE_TESTS=OFF >/dev/null)
 page_table=$(node "$repo/bench/web.mjs" "$build/web/Quorvane.html" tracks.bin "$tracks2plt" "$written" "$peer_rounds")
+# The time until a file's figures are shown, for the random points and for a
+# hike of as many points (bench/hike/make_hike.py), whose steps are short.
+mkdir -p hike
+python3 "$repo/bench/hike/make_hike.py" "$written" hike/tracks.bin
+figures_random=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" tracks.bin 5)
+figures_hike=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" hike/tracks.bin 5)
+rm -rf hike
 
 # The table.
 gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
@@ -215,3 +222,6 @@ awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v
   printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'
 echo
 echo "$page_table"
+echo
+echo "The figures of a file shown after it is chosen (timed in the page, medians of 5): $figures_random for these"
+echo "random points, $figures_hike for a hike of as many points."

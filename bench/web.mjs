@@ -15,8 +15,7 @@
 // The page faults are those of all the browser's processes during a
 // conversion, beside tracks2plt's (counted by GNU time, where it is here): on
 // a machine where a fault costs much, they tell where the page's time goes.
-// Besides, the time from the file given to its figures shown: the core's
-// first look at it, one pass that writes no text. Last, the time the browser takes to make a
+// Last, the time the browser takes to make a
 // Blob of each download's size alone, the least a download of that size can
 // take in the page.
 import { spawnSync } from 'node:child_process';
@@ -167,9 +166,6 @@ try {
 
   const inPage = {};
   const faults = {};
-  // From the file given to its figures shown: read, counted and outlined in
-  // one pass that writes no text.
-  const analysed = [];
   for (const format of kFormats) {
     inPage[format] = [];
     faults[format] = [];
@@ -181,7 +177,6 @@ try {
       await page.close();
       page = await open();
     }
-    const given = process.hrtime.bigint();
     await page.setInputFiles('#pick-files', input);
     const row = page.locator('#list > li').first();
     // Looked for every frame: a locator's wait looks less and less often, up
@@ -190,7 +185,6 @@ try {
       const downloads = document.querySelector('#list > li .downloads');
       return downloads && !downloads.hidden;
     }, null, { polling: 'raf', timeout: 300000 });
-    analysed.push(Number(process.hrtime.bigint() - given) / 1e9);
     // Until the track is drawn, after the figures (the random points are a costly drawing).
     await page.waitForFunction(() => window.quorvanePage.busy() === 0, null, { timeout: 300000 });
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
@@ -248,8 +242,6 @@ try {
                 `${median(blobAlone[format]).toFixed(3)} s (${(sizes[format] / 1e6).toFixed(0)} MB) |`);
   }
   console.log();
-  console.log(`The figures of the file are shown ${median(analysed).toFixed(3)} s after it is given: read, counted and ` +
-              `outlined in one pass without text, on a page opened just before, ${(points / median(analysed) / 1e6).toFixed(2)} M points/s.`);
   console.log(`Browser memory (its processes' proportional set sizes): ${(idleRss / 1024).toFixed(0)} MiB with the page open, ` +
               `${(peakRss / 1024).toFixed(0)} MiB at the most while converting.`);
   const cost = memoryCost();

@@ -38,6 +38,13 @@ void Outline(const Bytes& input, std::size_t piece, TrackOutline& outline) {
     stream.Finish();
 }
 
+// count steps of step (latitude, longitude) from start, start included.
+std::vector<std::pair<double, double>> Steps(std::pair<double, double> start, std::pair<double, double> step, int count) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= count; ++i) points.emplace_back(start.first + i * step.first, start.second + i * step.second);
+    return points;
+}
+
 TEST(TrackOutline, MeasuresKnownDistances) {
     struct Case {
         const char* what;
@@ -48,11 +55,18 @@ TEST(TrackOutline, MeasuresKnownDistances) {
         {"a degree along the equator, in two steps", {{1e-6, 10.0}, {1e-6, 10.5}, {1e-6, 11.0}}, kEarthRadiusKm * kPi / 180},
         {"89 degrees, to the equator", {{89.0, 20.0}, {1e-6, 20.0}}, kEarthRadiusKm * kPi / 180 * (89.0 - 1e-6)},
         {"there and back", {{55.0, 37.0}, {55.5, 37.0}, {55.0, 37.0}}, kEarthRadiusKm * kPi / 180},
+        {"a degree along a meridian in 2,000 steps", Steps({55.0, 37.0}, {0.0005, 0.0}, 2000), kEarthRadiusKm * kPi / 180},
+        {"a degree along the 60th parallel in 2,000 steps", Steps({60.0, 37.0}, {0.0, 0.0005}, 2000),
+         kEarthRadiusKm * std::cos(60 * kPi / 180) * kPi / 180},
+        {"a degree along the 88th parallel in 2,000 steps", Steps({88.0, 37.0}, {0.0, 0.0005}, 2000),
+         kEarthRadiusKm * std::cos(88 * kPi / 180) * kPi / 180},
     };
     for (const Case& c : cases) {
         TrackOutline outline(100);
         Outline(Track(c.points), 8, outline);
-        EXPECT_NEAR(outline.LengthKm(), c.km, 1e-3) << c.what;  // codes round the degrees by about 5 cm
+        // Codes round the degrees by about 5 cm, and a step along a parallel is
+        // a little longer than its great circle.
+        EXPECT_NEAR(outline.LengthKm(), c.km, 1e-4 + c.km * 1e-6) << c.what;
         EXPECT_EQ(outline.Positions(), c.points.size()) << c.what;
     }
 }
