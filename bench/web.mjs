@@ -20,11 +20,12 @@
 // take in the page.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
+import { processTree, statFields, treeFaults, treeMemory } from './process_tree.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -43,60 +44,6 @@ const sha256 = (path) => new Promise((done, failed) => {
   const hash = createHash('sha256');
   createReadStream(path).on('data', (chunk) => hash.update(chunk)).on('end', () => done(hash.digest('hex'))).on('error', failed);
 });
-
-// A process and all below it.
-function processTree(pid) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      // The parent is the fourth field of stat, after the name in parentheses.
-      parents.set(Number(name), Number(statFields(name)[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = new Set([pid]);
-  for (let grown = true; grown;) {
-    grown = false;
-    for (const [child, parent] of parents) {
-      if (tree.has(parent) && !tree.has(child)) {
-        tree.add(child);
-        grown = true;
-      }
-    }
-  }
-  return tree;
-}
-
-// The fields of /proc/PID/stat after the name, which is in parentheses and
-// may hold spaces: the state is [0].
-function statFields(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-}
-
-// Sums what of(pid) says of each process of the tree below pid.
-function treeSum(pid, of) {
-  let total = 0;
-  for (const member of processTree(pid)) {
-    try {
-      total += of(member);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
-}
-
-// The memory of a process and of all below it, in KiB: the sum of their
-// proportional set sizes (shared pages counted once over the processes).
-const treeMemory = (pid) => treeSum(pid, (member) =>
-  Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]));
-
-// The minor page faults of a process and of all below it so far: the times
-// they touched memory that was not yet theirs.
-const treeFaults = (pid) => treeSum(pid, (member) => Number(statFields(member)[7]));
 
 // How long this machine takes to write memory never written before, and to
 // write the same memory again, in seconds a GiB: what a page fault costs here.

@@ -6,10 +6,10 @@
 // 100 ms), before any download is clicked.
 //
 //   node bench/web_batch.mjs PAGE FOLDER
-import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
+import { treeMemory } from './process_tree.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -18,49 +18,6 @@ const [pagePath, folder] = process.argv.slice(2);
 if (!pagePath || !folder) {
   console.error('usage: node bench/web_batch.mjs PAGE FOLDER');
   process.exit(2);
-}
-
-// The fields of /proc/PID/stat after the name, which is in parentheses.
-function statFields(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-}
-
-// A process and all below it.
-function processTree(pid) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      parents.set(Number(name), Number(statFields(name)[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = new Set([pid]);
-  for (let grown = true; grown;) {
-    grown = false;
-    for (const [child, parent] of parents) {
-      if (tree.has(parent) && !tree.has(child)) {
-        tree.add(child);
-        grown = true;
-      }
-    }
-  }
-  return tree;
-}
-
-// The Pss of a process and of all below it, in KiB.
-function treeMemory(pid) {
-  let total = 0;
-  for (const member of processTree(pid)) {
-    try {
-      total += Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
 }
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
