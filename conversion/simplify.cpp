@@ -33,6 +33,12 @@ Vector3 UnitVector(const PointCodes& point) {
     return {cosLatitude * std::cos(longitude), cosLatitude * std::sin(longitude), std::sin(latitude)};
 }
 
+// A unit vector kept in fixed point (TrackSimplifier::Vector), in doubles.
+template <class Kept>
+Vector3 Unscaled(const Kept& v) {
+    return Vector3{v.x * (1 / kVectorScale), v.y * (1 / kVectorScale), v.z * (1 / kVectorScale)};
+}
+
 // The arc from a to b, set up to measure many points' distances from it.
 class Arc {
 public:
@@ -111,22 +117,12 @@ void TrackSimplifier::Keep(std::uint64_t i, bool kept) {
     else --m_keptCount;
 }
 
-namespace {
-
-bool IsPosition(const std::int32_t x, const std::int32_t y, const std::int32_t z) { return x != 0 || y != 0 || z != 0; }
-
-}  // namespace
-
 void TrackSimplifier::Finish() {
-    auto isPosition = [this](std::uint64_t i) {
-        const Vector& v = VectorAt(i);
-        return IsPosition(v.x, v.y, v.z);
-    };
     std::uint64_t first = 0;
-    while (first < m_count && !isPosition(first)) ++first;
+    while (first < m_count && !IsPositionAt(first)) ++first;
     if (first == m_count) return;
     std::uint64_t last = m_count - 1;
-    while (!isPosition(last)) --last;
+    while (!IsPositionAt(last)) --last;
     Keep(first, true);
     Keep(last, true);
     SimplifyRun(first, last);
@@ -134,15 +130,14 @@ void TrackSimplifier::Finish() {
     // A point kept is left out again where the line from the point kept
     // before it to the one after it passes close enough to every point
     // between them.
-    std::uint64_t before = first;
-    std::uint64_t current = first;
     auto nextKeptPosition = [&](std::uint64_t from) {
         for (std::uint64_t i = from + 1; i <= last; ++i) {
-            if (IsKept(i) && isPosition(i)) return i;
+            if (IsKept(i) && IsPositionAt(i)) return i;
         }
         return last;
     };
-    current = nextKeptPosition(before);
+    std::uint64_t before = first;
+    std::uint64_t current = nextKeptPosition(before);
     while (current != last) {
         const std::uint64_t after = nextKeptPosition(current);
         if (WithinTolerance(before, after)) {
@@ -157,22 +152,18 @@ void TrackSimplifier::Finish() {
 // Douglas-Peucker over the positions from first to last, both kept, with an
 // explicit stack: a track may have millions of points.
 void TrackSimplifier::SimplifyRun(std::uint64_t first, std::uint64_t last) {
-    auto vector = [this](std::uint64_t i) {
-        const Vector& v = VectorAt(i);
-        return Vector3{v.x * (1 / kVectorScale), v.y * (1 / kVectorScale), v.z * (1 / kVectorScale)};
-    };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches{{first, last}};
     while (!stretches.empty()) {
         const auto [from, to] = stretches.back();
         stretches.pop_back();
         if (to - from < 2) continue;
-        const Arc arc(vector(from), vector(to));
+        const Arc arc(Unscaled(VectorAt(from)), Unscaled(VectorAt(to)));
         double farthest = -1.0;
         std::uint64_t at = from;
         for (std::uint64_t i = from + 1; i < to; ++i) {
             const Vector& v = VectorAt(i);
-            if (!IsPosition(v.x, v.y, v.z)) continue;
-            const double key = arc.DistanceKey(vector(i));
+            if (!v.IsPosition()) continue;
+            const double key = arc.DistanceKey(Unscaled(v));
             if (key > farthest) {
                 farthest = key;
                 at = i;
@@ -187,15 +178,11 @@ void TrackSimplifier::SimplifyRun(std::uint64_t first, std::uint64_t last) {
 }
 
 bool TrackSimplifier::WithinTolerance(std::uint64_t from, std::uint64_t to) const {
-    auto vector = [this](std::uint64_t i) {
-        const Vector& v = VectorAt(i);
-        return Vector3{v.x * (1 / kVectorScale), v.y * (1 / kVectorScale), v.z * (1 / kVectorScale)};
-    };
-    const Arc arc(vector(from), vector(to));
+    const Arc arc(Unscaled(VectorAt(from)), Unscaled(VectorAt(to)));
     for (std::uint64_t i = from + 1; i < to; ++i) {
         const Vector& v = VectorAt(i);
-        if (!IsPosition(v.x, v.y, v.z)) continue;
-        if (arc.DistanceKey(vector(i)) > m_tolerance) return false;
+        if (!v.IsPosition()) continue;
+        if (arc.DistanceKey(Unscaled(v)) > m_tolerance) return false;
     }
     return true;
 }

@@ -53,6 +53,8 @@ public:
 private:
     struct Vector {
         std::int32_t x, y, z;
+        // A point above 90 degrees, no position, is kept as no vector.
+        bool IsPosition() const { return x != 0 || y != 0 || z != 0; }
     };
     // Points are kept in blocks of this many; only the last block grows, so
     // a short track takes little memory and a long one is never copied whole.
@@ -65,6 +67,7 @@ private:
     const PointCodes& CodesAt(std::uint64_t i) const { return m_blocks[i / kBlockPoints]->codes[i % kBlockPoints]; }
     const Vector& VectorAt(std::uint64_t i) const { return m_blocks[i / kBlockPoints]->vectors[i % kBlockPoints]; }
     bool IsKept(std::uint64_t i) const { return (m_kept[i / 64] >> (i % 64)) & 1u; }
+    bool IsPositionAt(std::uint64_t i) const { return VectorAt(i).IsPosition(); }
     void Keep(std::uint64_t i, bool kept);
     void SimplifyRun(std::uint64_t first, std::uint64_t last);
     bool WithinTolerance(std::uint64_t from, std::uint64_t to) const;

@@ -123,10 +123,8 @@ ConversionReport TrackStream::Finish() {
     if (m_state == State::noTracks) {
         m_report.status = ConversionStatus::noTracks;
     } else {
-        std::uint64_t positionsKept = 0;
         if (m_simplifier) {
             m_simplifier->Finish();
-            positionsKept = m_simplifier->KeptCount() - m_report.pointsAbove90;
             WriteKept();
         }
         if (m_document) {
@@ -141,7 +139,9 @@ ConversionReport TrackStream::Finish() {
                 m_report.pointsAbove90 = writer.PointsAbove90();
             }
         } else {
-            m_report.pointsWritten = m_simplifier ? positionsKept : m_report.Positions();
+            // The positions GPX, KML and GeoJSON would hold.
+            m_report.pointsWritten =
+                m_simplifier ? m_simplifier->KeptCount() - m_report.pointsAbove90 : m_report.Positions();
             m_report.pointsLeftOut = m_report.pointsAbove90;
         }
     }

@@ -44,8 +44,7 @@ public:
 
     void WriteTrackStart(std::string&, const CString&) override {
         m_breakNext = m_tracks++ > 0;
-        m_pointsPassed = 0;
-        m_pointsAbove90 = 0;
+        ResetCounts();
     }
 
     std::size_t TextCapacity(std::size_t count) const override { return count * kMaxPltPointLine; }
@@ -97,10 +96,7 @@ public:
         Format::AppendName(m_escapedName, framework::AnsiToUtf8(name));
         m_lineStart = std::string(Format::kFeatureStart) + m_escapedName + Format::kNameEnd + Format::kLineStart;
         m_points = 0;
-        m_pointsWritten = 0;
-        m_pointsLeftOut = 0;
-        m_pointsPassed = 0;
-        m_pointsAbove90 = 0;
+        ResetCounts();
     }
 
     // Room for the line's start with the first point, and for what
@@ -110,23 +106,24 @@ public:
     }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
+        // Points above 90 degrees are no position in these formats: they are
+        // left out.
         std::uint64_t passed = 0;
         std::uint64_t above90 = 0;
-        std::uint64_t leftOut = 0;
         // Until the line has started, each point may change the geometry.
         std::size_t taken = 0;
         for (; taken < count && m_points < kTwoOrMore; ++taken) {
             text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, passed, above90,
-                                       [this, &leftOut](const PointCodes& point, char* out) {
-                                           return IsPosition(point, leftOut) ? Take(point, out) : out;
+                                       [this](const PointCodes& point, char* out) {
+                                           return IsPosition(point) ? Take(point, out) : out;
                                        });
         }
         text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text, passed, above90,
-                                   [&leftOut](const PointCodes& point, char* out) {
-                                       return IsPosition(point, leftOut) ? Format::NextPosition(point, out) : out;
+                                   [](const PointCodes& point, char* out) {
+                                       return IsPosition(point) ? Format::NextPosition(point, out) : out;
                                    });
-        m_pointsWritten += passed - leftOut;
-        m_pointsLeftOut += leftOut;
+        m_pointsWritten += passed - above90;
+        m_pointsLeftOut += above90;
         m_pointsPassed += passed;
         m_pointsAbove90 += above90;
         return text;
@@ -148,13 +145,8 @@ public:
 private:
     static constexpr int kTwoOrMore = 2;
 
-    // Latitudes beyond a pole are no position in these formats: such a point
-    // is counted in leftOut instead.
-    static bool IsPosition(const PointCodes& point, std::uint64_t& leftOut) {
-        if (point.latitude < kFirstValueAbove90) return true;
-        ++leftOut;
-        return false;
-    }
+    // Latitudes beyond a pole are no position in these formats.
+    static bool IsPosition(const PointCodes& point) { return point.latitude < kFirstValueAbove90; }
 
     // A point while fewer than two are taken: the first waits, the second
     // starts the line with both.

@@ -74,6 +74,9 @@ public:
     std::uint64_t PointsAbove90() const { return m_pointsAbove90; }
 
 protected:
+    // A new track's counts start from zero.
+    void ResetCounts() { m_pointsWritten = m_pointsLeftOut = m_pointsPassed = m_pointsAbove90 = 0; }
+
     std::uint64_t m_pointsWritten = 0;
     std::uint64_t m_pointsLeftOut = 0;
     std::uint64_t m_pointsPassed = 0;

@@ -218,6 +218,21 @@ TEST(TrackDocument, MergedPltIsEachFilesLinesWithABreakBeforeEachLaterFile) {
     EXPECT_EQ(reports[2].pointsWritten, 2u);
 }
 
+// A later file's figures are its own, also when it has no point record at all.
+TEST(TrackDocument, EachFileReportsItsOwnPoints) {
+    const unsigned char headerOnly[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // tracks, no point
+    for (const TrackFormat format : kAllFormats) {
+        TrackDocument document(format, "trip", [](const char*, std::size_t) {});
+        TrackStream day1(document, "day1");
+        day1.Feed(kDay1, sizeof kDay1);
+        EXPECT_EQ(day1.Finish().pointsWritten, 2u) << TrackFormatName(format);
+        TrackStream empty(document, "empty");
+        empty.Feed(headerOnly, sizeof headerOnly);
+        EXPECT_EQ(empty.Finish().pointsWritten, 0u) << TrackFormatName(format);
+        document.Finish();
+    }
+}
+
 TEST(TrackDocument, MergedGeoJsonHoldsAFeaturePerFileWithTracks) {
     std::vector<ConversionReport> reports;
     const std::string merged = Merged(TrackFormat::geojson, {0, 1, 2, 3}, reports);
