@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/folder_walk.h"
+#include "framework/utf8.h"
 
 namespace {
 
@@ -66,21 +67,9 @@ std::vector<SortKey> KeysOf(const CString& path, bool withIgnored) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.GetString());
     const std::size_t size = static_cast<std::size_t>(path.GetLength());
     for (std::size_t i = 0; i < size;) {
-        std::uint32_t c = bytes[i];
-        std::size_t length = c < 0x80                ? 1
-                             : c >= 0xC2 && c < 0xE0 ? 2
-                             : c >= 0xE0 && c < 0xF0 ? 3
-                             : c >= 0xF0 && c < 0xF5 ? 4
-                                                     : 0;
-        bool whole = length > 0 && i + length <= size;
-        if (whole && length > 1) {
-            c &= 0x7Fu >> length;
-            for (std::size_t k = 1; k < length; ++k) {
-                whole = whole && (bytes[i + k] & 0xC0) == 0x80;
-                c = (c << 6) | (bytes[i + k] & 0x3Fu);
-            }
-        }
-        if (!whole) {
+        std::uint32_t c = 0;
+        const std::size_t length = framework::Utf8SequenceAt(path.GetString(), size, i, c);
+        if (length == 0) {
             keys.push_back({Kind::letter, 0x110000u + bytes[i]});
             ++i;
             continue;

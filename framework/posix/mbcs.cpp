@@ -1,6 +1,9 @@
 #include "framework/mbcs.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "framework/utf8.h"
 
 // The POSIX build works in UTF-8, where every byte of a multibyte sequence
 // is >= 0x80 and so never equals an ASCII separator.
@@ -33,40 +36,14 @@ char ToWindows1251(std::uint32_t code) {
     return '?';
 }
 
-// Decodes the UTF-8 sequence at text; returns its length, 0 when it is none
-// (a stray, overlong or truncated sequence, or a surrogate).
-int DecodeUtf8(const unsigned char* text, std::uint32_t& code) {
-    const unsigned char lead = text[0];
-    int length;
-    std::uint32_t minimum;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
-        code = code << 6 | (text[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 }  // namespace
 
 std::string framework::AnsiToWindowsAnsi(const char* text) {
     std::string result;
-    const auto* at = reinterpret_cast<const unsigned char*>(text);
-    while (*at) {
+    const std::size_t size = std::strlen(text);
+    for (std::size_t at = 0; at < size;) {
         std::uint32_t code;
-        const int length = DecodeUtf8(at, code);
+        const std::size_t length = Utf8SequenceAt(text, size, at, code);
         result += length > 0 ? ToWindows1251(code) : '?';
         at += length > 0 ? length : 1;
     }
