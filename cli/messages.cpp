@@ -37,8 +37,9 @@ const Texts kTexts[] = {
      "                       measured on a sphere of the Earth's mean radius along\n"
      "                       great circles (within 0.5% of the WGS 84 ellipsoid);\n"
      "                       the first and last point of each file are kept, the\n"
-     "                       others as they print without it; the points kept are\n"
-     "                       reported on standard error\n"
+     "                       others as they print without it; above 0, the points\n"
+     "                       kept are reported on standard error, and 0 keeps\n"
+     "                       every point and reports nothing\n"
      "  -h, --help           show this help and exit\n"
      "      --version        show the version and exit\n"
      "\n"
@@ -50,7 +51,8 @@ const Texts kTexts[] = {
      "the system's reason after another colon where it gave one, for example\n"
      "\"tracks2plt: day1/tracks.bin: cannot open: No such file or directory\".\n"
      "Bytes at the end of a file that make no whole record, and a file shorter\n"
-     "than one record, are told of too; they leave the status as it is.\n",
+     "than one record (which holds no point), are told of too; they leave the\n"
+     "status as it is.\n",
      "Преобразует файлы треков tracks.bin в файлы треков OziExplorer PLT\n"
      "или в треки GPX, KML и GeoJSON.\n"
      "\n"
@@ -78,8 +80,9 @@ const Texts kTexts[] = {
      "                       среднего радиуса Земли, до 0,5% от эллипсоида\n"
      "                       WGS 84); первая и последняя точки каждого файла\n"
      "                       остаются, остальные записываются так же, как без\n"
-     "                       него; число оставленных точек сообщается\n"
-     "                       в стандартный поток ошибок\n"
+     "                       него; если МЕТРЫ больше 0, число оставленных точек\n"
+     "                       сообщается в стандартный поток ошибок, а 0\n"
+     "                       оставляет все точки и ничего не сообщает\n"
      "  -h, --help           показать эту справку и выйти\n"
      "      --version        показать версию и выйти\n"
      "\n"
@@ -92,7 +95,8 @@ const Texts kTexts[] = {
      "случилось\", с причиной от системы после ещё одного двоеточия, если она есть,\n"
      "например \"tracks2plt: day1/tracks.bin: не могу открыть файл для чтения: ...\".\n"
      "О байтах в конце файла, не составляющих целой записи, и о файле короче\n"
-     "одной записи тоже сообщается; код возврата от этого не меняется.\n"},
+     "одной записи (в нём нет ни одной точки) тоже сообщается; код возврата от\n"
+     "этого не меняется.\n"},
     {nullptr, nullptr},
     {"\n"
      "Exit status:\n"
@@ -102,8 +106,8 @@ const Texts kTexts[] = {
      "  2  a usage error\n"
      "\n"
      "Examples:\n"
-     "  $ tracks2plt -f gpx -o week.gpx logs      # a week of daily logs, one GPX\n"
-     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # a web map's\n"
+     "  $ tracks2plt -f gpx -o week.gpx logs      # a week of daily logs as one GPX\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # for a web map\n"
      "  tracks2plt: trip/tracks.bin: 351 of 20000 points kept (5 m)\n",
      "\n"
      "Код возврата:\n"
@@ -115,7 +119,7 @@ const Texts kTexts[] = {
      "\n"
      "Примеры:\n"
      "  $ tracks2plt -f gpx -o week.gpx logs      # логи за неделю в один GPX\n"
-     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # веб-карте\n"
+     "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # для веб-карты\n"
      "  tracks2plt: trip/tracks.bin: оставлено точек: 351 из 20000 (5 м)\n"},
     {"Try 'tracks2plt --help' for more information.\n",
      "По команде «tracks2plt --help» можно получить дополнительную информацию.\n"},
