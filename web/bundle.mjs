@@ -1,10 +1,12 @@
 // Makes Quorvane.html, a page that holds everything it runs: its template
 // (src/page.html) with Leaflet's and the page's style sheets, Leaflet and the
-// page's script, and the worker's script (the core compiled by emscripten, then
-// src/worker.js) inlined, under a Content-Security-Policy that lets nothing
-// but map tiles leave the page.
+// page's script, and the worker's script (the core compiled by emscripten, its
+// loader and its WebAssembly, then src/worker.js) inlined, under a
+// Content-Security-Policy that lets nothing but map tiles leave the page.
 //
 //   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html
+//
+// The core's WebAssembly is read from beside its loader (quorvane_core.wasm).
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -36,10 +38,15 @@ function inlinable(text, what) {
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page.css'), 'the style sheets');
+// The WebAssembly as base64 text, which the worker decodes and hands to the
+// loader: the loader's own way in (a fetch of the file, or of a data: URL)
+// is a request, which the policy refuses.
+const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('base64');
 const worker = '\n' + inlinable(
-  [read(options.core), read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js')].join('\n'), 'the worker');
+  [read(options.core), `const kCoreWasm = '${coreWasm}';`, read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js')]
+    .join('\n'), 'the worker');
 const script = '\n' + inlinable(
-  [read(leaflet, 'leaflet.js'), read(here, 'src', 'texts.js'), read(here, 'src', 'page.js')].join('\n;\n'),
+  [read(leaflet, 'leaflet.js'), read(here, 'src', 'texts.js'), read(here, 'src', 'file_feeds.js'), read(here, 'src', 'page.js')].join('\n;\n'),
   'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk

@@ -57,24 +57,49 @@
     }
   }
 
+  // What went wrong on the page or in its worker beside what a row tells:
+  // errors no code caught, and requests the page's policy refused.
+  const problems = [];
+  window.addEventListener('error', (event) => problems.push(`error: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => problems.push(`unhandled: ${event.reason}`));
+  document.addEventListener('securitypolicyviolation', (event) => {
+    problems.push(`${event.violatedDirective} refused ${event.blockedURI}`);
+  });
+
   // The worker, from a Blob URL: a page opened from disk can start no worker
-  // from a file. One that fails is replaced; the jobs it had fail.
+  // from a file. One that fails is replaced; the jobs it had fail. It reads
+  // no file itself: it asks for their pieces, which the feeds read here.
   const workerUrl = URL.createObjectURL(new Blob([$('#worker-source').textContent], { type: 'text/javascript' }));
-  const pending = new Map();  // id: { resolve, reject, onProgress, owner }
+  const feeds = new FileFeeds();
+  const pending = new Map();  // id: { resolve, reject, onProgress, owner, files }
   const posted = new Set();   // the ids the worker has not answered yet
   const sent = { look: 0, convert: 0, merge: 0, zip: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
   let worker = null;
   function startWorker() {
-    worker = new Worker(workerUrl);
+    const started = new Worker(workerUrl);
+    worker = started;
     worker.onmessage = (event) => {
       const answer = event.data;
       const job = pending.get(answer.id);
+      if (answer.kind === 'read') {
+        if (job) feeds.next(started, answer.id, answer.file, job.files[answer.file]);
+        return;
+      }
+      if (answer.kind === 'stop') {
+        feeds.stop(answer.id, answer.file);
+        return;
+      }
+      if (answer.kind === 'problem') {
+        problems.push(answer.text);
+        return;
+      }
       if (answer.progress !== undefined) {
         if (job) job.onProgress(answer.progress);
         return;
       }
       posted.delete(answer.id);
+      feeds.stop(answer.id);
       if (!job) return;
       pending.delete(answer.id);
       job.owner.ids.delete(answer.id);
@@ -88,6 +113,7 @@
       worker.terminate();
       posted.clear();
       const failed = [...pending.values()];
+      for (const id of pending.keys()) feeds.stop(id);
       pending.clear();
       startWorker();
       for (const job of failed) {
@@ -102,7 +128,8 @@
     if (!owner.live) return Promise.reject(new Cancelled());
     return new Promise((resolve, reject) => {
       const id = ++lastJob;
-      pending.set(id, { resolve, reject, onProgress, owner });
+      const files = job.file ? [job.file] : (job.files || []).map((each) => each.file);
+      pending.set(id, { resolve, reject, onProgress, owner, files });
       owner.ids.add(id);
       posted.add(id);
       ++sent[job.kind];
@@ -119,6 +146,7 @@
     for (const id of ids) {
       const job = pending.get(id);
       pending.delete(id);
+      feeds.stop(id);
       if (job) job.reject(new Cancelled());
     }
   }
@@ -128,7 +156,12 @@
 
   // The map: OpenStreetMap's tiles while online, the tracks on the plain
   // background otherwise; a scale bar either way.
-  const map = L.map('map', { preferCanvas: true, worldCopyJump: true }).setView([45, 60], 2);
+  // Whether the person asked for less motion: the map then jumps where it
+  // would glide.
+  const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
+  const map = L.map('map', { preferCanvas: true, worldCopyJump: true, zoomAnimation: !reducedMotion(),
+                             fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion() })
+    .setView([45, 60], 2);
   L.control.scale({ imperial: false }).addTo(map);
   const tiles = L.tileLayer(kTileUrl, { maxZoom: 19, attribution: kTileAttribution });
   const showTiles = () => (navigator.onLine ? tiles.addTo(map) : tiles.remove());
@@ -141,6 +174,7 @@
   // The batch: its files in the order of the list, its owner, the Blobs of
   // text it holds and its downloads of all files as one.
   let batch = null;
+  let lastRow = 0;  // the rows made so far, whose numbers make their ids
   // The batch's work going on beside the worker's jobs (its looks, the
   // downloads made before a click), for the tests' busy().
   let working = 0;
@@ -173,7 +207,15 @@
       $('#list').append(entry.row);
       // The name breaks after its folder separators: each folder's name with
       // its "/" is a box of its own, broken only when wider than a line.
+      // The row's controls are named by what they do and the name.
       const name = $('.name', entry.row);
+      const rowId = `file-${++lastRow}`;
+      name.id = `${rowId}-name`;
+      $('.shown-text', entry.row).id = `${rowId}-show`;
+      $('.shown', entry.row).setAttribute('aria-labelledby', `${rowId}-show ${rowId}-name`);
+      $('.zoom', entry.row).id = `${rowId}-zoom`;
+      $('.zoom', entry.row).setAttribute('aria-labelledby', `${rowId}-zoom ${rowId}-name`);
+      $('.progress', entry.row).setAttribute('aria-labelledby', name.id);
       path.split('/').forEach((part, i, parts) => {
         const box = document.createElement('span');
         box.textContent = i < parts.length - 1 ? `${part}/` : part;
@@ -181,7 +223,10 @@
       });
       $('.swatch', entry.row).style.background = entry.colour;
       $('.shown', entry.row).addEventListener('change', () => showTrack(entry));
-      $('.zoom', entry.row).addEventListener('click', () => entry.group && map.fitBounds(entry.group.getBounds(), { padding: [20, 20] }));
+      $('.zoom', entry.row).addEventListener('click', () => {
+        if (!entry.group) return;
+        map.fitBounds(entry.group.getBounds(), { padding: [20, 20], animate: !reducedMotion() });
+      });
       for (const link of entry.row.querySelectorAll('.download')) {
         link.addEventListener('click', (event) => clickDownload(event, link, () => downloadOf(entry, link.dataset.format), entry));
       }
@@ -231,6 +276,23 @@
       : files.length === 1 ? text('finishedOne') : text('finished', { total: files.length });
   }
 
+  // Tells a screen reader's user, politely, what the page just did.
+  function announce(message) {
+    $('#announcer').textContent = message;
+  }
+
+  // A file's outcome, and the batch's progress with it.
+  function announceOutcome(entry) {
+    const problem = $('.problem', entry.row);
+    const outcome = !problem.hidden ? problem.textContent
+      : text('announcePoints', { count: number(entry.look.report.pltPoints) });
+    const files = batch.files;
+    const done = files.filter((each) => each.look || each.failure).length;
+    announce(text('announceFile', { path: entry.path, outcome,
+                                    progress: done < files.length ? text('announceDone', { done, total: files.length })
+                                      : text('announceAllDone', { total: files.length }) }));
+  }
+
   // The first look at a file, once for its owner: its figures, its outline
   // and the names of its downloads, no text. Its failure is the row's.
   function lookAt(entry, owner) {
@@ -249,6 +311,7 @@
       progress.hidden = true;
       describe(entry);
       showBatch();
+      announceOutcome(entry);
       // The figures are shown first; the track is drawn after they are
       // painted, as drawing a long or scattered track can take a while.
       if (entry.look) {
@@ -320,8 +383,12 @@
       : text('noBounds');
     $('.facts', row).hidden = report.status !== 'converted';
     $('.downloads', row).hidden = false;
-    for (const link of row.querySelectorAll('.download')) link.title = entry.names[link.dataset.format];
-    for (const control of ['.zoom', '.shown-box', '.swatch']) $(control, row).hidden = !entry.group;
+    for (const link of row.querySelectorAll('.download')) {
+      link.title = entry.names[link.dataset.format];
+      link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.path }));
+    }
+    $('.on-map', row).hidden = !entry.group;
+    $('.swatch', row).hidden = !entry.group;
   }
 
   function draw(entry) {
@@ -446,6 +513,7 @@
       if (entry) {
         entry.downloadFailure = failure;
         describe(entry);
+        announce(`${entry.path}: ${$('.problem', entry.row).textContent}`);
       } else {
         showBatchProblem(text(kFailureTexts[failure.why], { reason: failure.reason }));
       }
@@ -458,6 +526,7 @@
   function showBatchProblem(message) {
     $('#batch-problem').textContent = message;
     $('#batch-problem').hidden = !message;
+    if (message) announce(message);
   }
 
   // The downloads made before they are asked for, in the order of the list,
@@ -596,6 +665,9 @@
   const isTracksBin = (name) => name.toLowerCase() === 'tracks.bin';
   const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
 
+  // The choosers open from buttons, which Tab reaches and Enter or Space press.
+  $('#choose-files').addEventListener('click', () => $('#pick-files').click());
+  $('#choose-folder').addEventListener('click', () => $('#pick-folder').click());
   $('#pick-files').addEventListener('change', (event) => {
     newBatch([...event.target.files].map((file) => ({ file, path: file.name })));
     event.target.value = '';
@@ -665,7 +737,12 @@
 
   function translate(root = document) {
     for (const element of root.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
-    for (const element of root.querySelectorAll('.shown')) element.title = text('show');
+    for (const element of root.querySelectorAll('[data-label]')) {
+      element.setAttribute('aria-label', text(`${element.dataset.label}Label`));
+    }
+    for (const link of root.querySelectorAll('[data-merged]')) {
+      link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent }));
+    }
   }
   function setLanguage(chosen) {
     language = chosen;
@@ -686,8 +763,8 @@
   setLanguage(language);
 
   // What the page's tests read of the map: each file's drawn track, the view,
-  // the lines the map holds; whether anything is still at work, and the jobs
-  // of each kind sent to the worker so far.
+  // the lines the map holds; whether anything is still at work, the jobs
+  // of each kind sent to the worker so far, and the problems met.
   window.quorvanePage = {
     tracks: () => (batch ? batch.files : []).map((entry) => ({
       path: entry.path,
@@ -703,5 +780,6 @@
     },
     busy: () => posted.size + working,
     sent: () => ({ ...sent }),
+    errors: () => [...problems],
   };
 })();

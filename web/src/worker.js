@@ -1,7 +1,8 @@
 // The page's worker: runs the core (QuorvaneCore, the emscripten module before
-// this script) on one job at a time, reading each file in pieces so that only
-// a piece of it is in memory at once. The core counts, measures and writes;
-// this script only moves bytes between the file, the core and Blobs.
+// this script, its WebAssembly in kCoreWasm) on one job at a time, each file
+// handed over by the page in pieces as they are asked for, so that only a
+// piece of it is in memory at once. The core counts, measures and writes;
+// this script only moves bytes between the page, the core and Blobs.
 //
 // A job, posted by the page, is one of
 // - { id, kind: 'look', file, path, simplify }: the first look at a file, one
@@ -23,6 +24,17 @@
 //   names made valid on Windows (windowsEntryNames).
 // - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
 //   at once and answer { id, cancelled: true }.
+// The files of a job are read by the page, not here: a File given to a worker
+// cannot be read in it in every engine (WebKit refuses it on a page opened
+// from disk), while the page's own thread reads it in all of them. For the
+// next piece of a job's file (its index in the job's files; 0 for look and
+// convert) the worker asks { kind: 'read', id, file }; the page answers
+// { kind: 'piece', id, file, bytes, size } (size bytes of the ArrayBuffer
+// bytes, given away), { kind: 'piece', id, file, done: true } at its end or
+// { kind: 'piece', id, file, failed } when it cannot be read. It asks
+// { kind: 'stop', id, file } when it reads no more of it.
+// What goes wrong beside a job (a request the page's policy refused) is told
+// as { kind: 'problem', text }.
 // A job answers { id, progress } now and then (0 to 1). A job that fails
 // answers { id, failed, why }: its reason, and why it failed: "read" (the
 // file), "core" (the core stopped), or "download" (no Blob could be made).
@@ -51,14 +63,34 @@ class Failure extends Error {
 }
 class Cancelled extends Error {}
 
-let ready = QuorvaneCore();
+// The core's WebAssembly, decoded once from the text the page holds it as.
+// Handed to the loader, which then fetches nothing (a fetch of a data: URL
+// is refused by the page's policy).
+let coreBinary = null;
+function startCore() {
+  coreBinary ||= Uint8Array.from(atob(kCoreWasm), (character) => character.charCodeAt(0));
+  return QuorvaneCore({ wasmBinary: coreBinary });
+}
+
+let ready = startCore();
 let queue = Promise.resolve();
 const cancelled = new Set();
 
+self.addEventListener('securitypolicyviolation', (event) => {
+  self.postMessage({ kind: 'problem', text: `${event.violatedDirective} refused ${event.blockedURI}` });
+});
+
 self.onmessage = (event) => {
   const job = event.data;
+  if (job.kind === 'piece') {
+    pieceArrived(job);
+    return;
+  }
   if (job.kind === 'cancel') {
-    for (const id of job.ids) cancelled.add(id);
+    for (const id of job.ids) {
+      cancelled.add(id);
+      stopWaiting(id);
+    }
     return;
   }
   const kinds = { look, convert, merge, zip };
@@ -68,7 +100,7 @@ self.onmessage = (event) => {
     try {
       core = await ready;
     } catch (error) {
-      ready = QuorvaneCore();
+      ready = startCore();
       throw new Failure('core', reasonOf(error));
     }
     return kinds[job.kind](core, job);
@@ -82,9 +114,12 @@ self.onmessage = (event) => {
       const failure = error instanceof Failure ? error : new Failure('core', reasonOf(error));
       // A core that stopped (a WebAssembly trap, an abort) cannot go on: the
       // next job gets a fresh one.
-      if (failure.why === 'core') ready = QuorvaneCore();
+      if (failure.why === 'core') ready = startCore();
       self.postMessage({ id: job.id, failed: failure.message, why: failure.why });
-    }).finally(() => cancelled.delete(job.id));
+    }).finally(() => {
+      cancelled.delete(job.id);
+      stopWaiting(job.id);
+    });
 };
 
 const reasonOf = (error) => String(error && error.message || error);
@@ -114,12 +149,26 @@ function formatCode(core, name) {
 // so Blobs are made on a thread of their own while the core goes on: each
 // part goes there as a buffer given away, with its number, and comes back
 // with its Blob, to be filled again (fresh memory costs more to write than
-// memory written before).
-const blobMaker = new Worker(URL.createObjectURL(new Blob([`
+// memory written before). Where a worker may start no worker (WebKit on a
+// page opened from disk), they are made here, between the core's pieces.
+const kBlobMakerSource = `
   onmessage = ({ data: { part, buffer, size } }) => {
     const blob = new Blob([new Uint8Array(buffer, 0, size)]);
     postMessage({ part, buffer, blob }, [buffer]);
-  };`], { type: 'text/javascript' })));
+  };`;
+function startBlobMaker() {
+  try {
+    return new Worker(URL.createObjectURL(new Blob([kBlobMakerSource], { type: 'text/javascript' })));
+  } catch {
+    const here = {
+      postMessage: ({ part, buffer, size }) => setTimeout(() => {
+        here.onmessage({ data: { part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) } });
+      }),
+    };
+    return here;
+  }
+}
+const blobMaker = startBlobMaker();
 const spareBuffers = [];
 const blobsAwaited = new Map();  // part number: { made, failed }
 let lastPart = 0;
@@ -133,6 +182,52 @@ blobMaker.onerror = (event) => {
   for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
   blobsAwaited.clear();
 };
+
+// The pieces of files asked of the page and not yet come: `${id}/${index}`:
+// { got, failed }. One at a time per file.
+const piecesAwaited = new Map();
+
+function pieceArrived({ id, file, bytes, size, done, failed }) {
+  const key = `${id}/${file}`;
+  const awaited = piecesAwaited.get(key);
+  piecesAwaited.delete(key);
+  if (!awaited) return;
+  if (failed !== undefined) awaited.failed(new Error(failed));
+  else awaited.got(done ? null : new Uint8Array(bytes, 0, size));
+}
+
+// A cancelled job waits for no piece.
+function stopWaiting(id) {
+  for (const [key, { failed }] of piecesAwaited) {
+    if (key.startsWith(`${id}/`)) {
+      piecesAwaited.delete(key);
+      failed(new Cancelled());
+    }
+  }
+}
+
+// The file of index in job's files, read by the page: a stream of the pieces
+// it hands over, the next one asked for while the core takes the last.
+function fileOfPage(job, index, file) {
+  return {
+    name: file.name,
+    size: file.size,
+    stream: () => new ReadableStream({
+      pull: async (controller) => {
+        const bytes = await new Promise((got, failed) => {
+          piecesAwaited.set(`${job.id}/${index}`, { got, failed });
+          self.postMessage({ kind: 'read', id: job.id, file: index });
+        });
+        if (bytes) controller.enqueue(bytes);
+        else controller.close();
+      },
+      cancel: () => {
+        piecesAwaited.delete(`${job.id}/${index}`);
+        self.postMessage({ kind: 'stop', id: job.id, file: index });
+      },
+    }, { highWaterMark: 2 }),
+  };
+}
 
 // The text of a conversion, copied out of the core's memory piece by piece
 // and kept as Blobs, which the browser holds outside the worker's memory.
@@ -203,7 +298,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
       }
       return true;
     }, kPieceBytes).catch((error) => {
-      throw error === stopped ? error : new Failure('read', reasonOf(error));
+      throw error === stopped || error instanceof Cancelled ? error : new Failure('read', reasonOf(error));
     });
   } finally {
     core._free(piece);
@@ -232,7 +327,7 @@ function gatherText(core) {
 async function look(core, job) {
   core.onText = () => {};
   core._quorvane_look(job.simplify, job.file.size);
-  await feedFile(core, job, job.file);
+  await feedFile(core, job, fileOfPage(job, 0, job.file));
   const report = finish(core);
   const count = core._quorvane_outline_drawn_count();
   const at = core._quorvane_outline_drawn() / 8;
@@ -259,7 +354,7 @@ async function convert(core, job) {
   const name = allocateText(core, job.name);
   core._quorvane_convert(format, name, job.simplify, job.file.size);
   core._free(name);
-  await feedFile(core, job, job.file);
+  await feedFile(core, job, fileOfPage(job, 0, job.file));
   const report = finish(core);
   core.onText = null;
   return { id: job.id, report, text: await text.blob() };
@@ -284,7 +379,7 @@ async function merge(core, job) {
     const trackName = allocateText(core, path);
     core._quorvane_track(trackName, job.simplify, file.size);
     core._free(trackName);
-    await feedFile(core, job, file, { done: step / count, share: 1 / count });
+    await feedFile(core, job, fileOfPage(job, index, file), { done: step / count, share: 1 / count });
     reports[index] = finish(core);
   }
   core._quorvane_document_finish();
