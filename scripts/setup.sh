@@ -12,7 +12,7 @@ packages=(
   e2fsprogs util-linux
   nsis zip unzip dpkg-dev debhelper lintian help2man man-db
   gdal-bin libxml2-utils jq python3
-  emscripten nodejs chromium
+  emscripten nodejs chromium firefox-esr webkit2gtk-driver
 )
 
 missing=()
@@ -32,11 +32,13 @@ if ! command -v npm >/dev/null; then
 fi
 
 # The page's npm packages (web/package-lock.json): Leaflet, bundled into the
-# page, and playwright-core, which drives chromium in its tests.
+# page, and what its tests drive the browsers with (playwright-core for
+# chromium, puppeteer-core for firefox-esr, selenium-webdriver for WebKit's
+# WebKitWebDriver) and check it with (axe-core). No browser is downloaded.
 web=$(dirname "$0")/../web
 if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-package-lock.json" 2>/dev/null; then
   echo "setup: installing the page's npm packages"
-  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error &&
+  (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error &&
     cp package-lock.json node_modules/.installed-package-lock.json)
 fi
 

@@ -1,12 +1,14 @@
-// Quorvane.html in a real browser (chromium, headless, driven by
-// playwright-core), opened from disk as a user opens it: files and folders
-// given to its inputs and dropped on it, every download compared byte for
-// byte with what tracks2plt writes for the same input and name (each file's,
-// the batch's as one file, simplified or not), the numbers shown, the tracks
-// drawn, both languages, no request but map tiles, a batch cleared or
-// replaced while it is read, failures shown on their rows, and phone screens.
+// Quorvane.html in a real browser, opened as a user opens it: from disk
+// (file://) or from a web server (http://127.0.0.1), in one of three engines
+// (engines.mjs: chromium, firefox, webkit). Files and folders given to its
+// inputs and dropped on it, every download compared byte for byte with what
+// tracks2plt writes for the same input and name (each file's, the batch's as
+// one file, simplified or not), the numbers shown, the tracks drawn, both
+// languages, no request but map tiles, a batch cleared or replaced while it is
+// read, failures shown on their rows, phone screens; no error in any page.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
+//   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
 //   QUORVANE_RESULTS=folder node --test page_test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -14,21 +16,18 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { chromium, devices } from 'playwright-core';
+import { fileURLToPath } from 'node:url';
+import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
+const engineName = process.env.QUORVANE_ENGINE || 'chromium';
+const origin = process.env.QUORVANE_ORIGIN || 'file';
 const results = process.env.QUORVANE_RESULTS || mkdtempSync(join(tmpdir(), 'quorvane-page-'));
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
-const pageUrl = pathToFileURL(pagePath).href;
 const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
-const kTile = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
-// A 1x1 grey PNG, served for every tile.
-const kTilePng = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
 
 const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
 // A point record: longitude code, then latitude code.
@@ -83,12 +82,22 @@ function expectedOutputs(folder, path, pltName = null) {
   return outputs;
 }
 
+// tracks2plt's output in format for paths (run in folder), written to name there.
+function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
+  try {
+    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
+                 { cwd: folder, stdio: 'pipe' });
+  } catch (error) {
+    if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
+  }
+  return readFileSync(join(folder, name));
+}
+
 // What a track's GeoJSON from tracks2plt says: its points as [latitude, longitude] and their texts.
 function geoJsonPoints(text) {
   const texts = [...text.toString().matchAll(/\[(\d+\.\d{6}),(\d+\.\d{6})\]/g)].map((m) => [m[2], m[1]]);
   const single = text.toString().match(/"Point","coordinates":\[(\d+\.\d{6}),(\d+\.\d{6})\]/);
-  const all = single ? [[single[2], single[1]]] : texts;
-  return all;
+  return single ? [[single[2], single[1]]] : texts;
 }
 
 // A count as the page shows it in English.
@@ -101,105 +110,137 @@ function haversineKm([lat1, lon1], [lat2, lon2]) {
   return 2 * 6371.0088 * Math.asin(Math.min(1, Math.sqrt(h)));
 }
 
-let browser;
-before(async () => {
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-  mkdirSync(results, { recursive: true });
-});
-after(async () => { await browser.close(); });
-
-// A fresh page in locale, every request recorded; tiles answered with
-// kTilePng (or refused, offline), anything else refused.
-async function openPage({ locale = 'en-US', tiles = true, device = null, initScript = null } = {}) {
-  const screen = device ? { ...devices[device] } : { viewport: { width: 1280, height: 800 } };
-  delete screen.defaultBrowserType;  // a device of any browser, shown in this chromium
-  const context = await browser.newContext({ ...screen, locale, acceptDownloads: true });
-  if (initScript) await context.addInitScript(initScript.script, initScript.argument);
-  const requests = [];
-  const errors = [];
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url === pageUrl) return route.continue();
-    if (kTile.test(url) && tiles) return route.fulfill({ status: 200, contentType: 'image/png', body: kTilePng });
-    return route.abort();
-  });
-  const page = await context.newPage();
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => { if (message.text().includes('Content Security Policy')) errors.push(message.text()); });
-  await page.goto(pageUrl);
-  return { context, page, requests, errors };
-}
-
-// Waits until every file given is converted and described.
-async function settled(page, count) {
-  await page.waitForFunction((expected) => {
-    const rows = document.querySelectorAll('#list > li');
-    return rows.length === expected && window.quorvanePage.busy() === 0 &&
-      [...rows].every((row) => !row.querySelector('.downloads').hidden);
-  }, count, { timeout: 30000 });
-}
-
-async function download(page, row, format) {
-  const link = page.locator('#list > li').nth(row).locator(`.download[data-format="${format}"]`);
-  const [saved] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
-}
-
-async function assertViewHoldsEveryTrack(page) {
-  const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
-  for (const track of await page.evaluate(() => window.quorvanePage.tracks())) {
-    if (!track.bounds) continue;
-    const [w, s, e, n] = track.bounds.split(',').map(Number);
-    assert.ok(w >= west && e <= east && s >= south && n <= north, `${track.path} in the view`);
+// Writes files { path: bytes } below a new folder; returns the folder.
+function writeTree(files) {
+  const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
+  for (const [path, bytes] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), Buffer.from(bytes));
   }
+  return root;
 }
 
 function writeFixtures(folder) {
   for (const fixture of kFixtures) writeFileSync(join(folder, fixture.name), Buffer.from(fixture.bytes));
 }
 
+// The names unzip lists in a zip the page saved.
+function zipListing(bytes) {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
+  try {
+    writeFileSync(join(folder, 'saved.zip'), bytes);
+    execFileSync('unzip', ['-tq', join(folder, 'saved.zip')]);
+    return execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
+      .toString().trim().split('\n');
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+}
+
+let site;
+let engine;
+before(async () => {
+  mkdirSync(results, { recursive: true });
+  site = await openSite(pagePath, origin);
+  engine = await launch(engineName, site);
+  console.log(`${engine.version}, the page from ${site.url}`);
+});
+after(async () => {
+  await engine?.close();
+  await site?.close();
+});
+
+// What this engine's driver can do, and why a test that needs what it lacks is skipped.
+const can = kCapabilities[engineName];
+const kLacks = {
+  initScript: 'needs a script run before the page\'s own, which classic WebDriver cannot add',
+  requests: 'needs every request the page makes, which classic WebDriver does not show',
+};
+const skipWithout = (what) => (can[what] ? false : `${engineName} ${kLacks[what]}`);
+
+// Ends a page: nothing it or its worker met was an error.
+async function closeClean(page) {
+  try {
+    assert.deepEqual(await page.errors(), [], 'errors in the page');
+  } finally {
+    await page.close();
+  }
+}
+
+// Waits until every file given is converted and described.
+function settled(page, count) {
+  return page.waitFor((expected) => {
+    const rows = document.querySelectorAll('#list > li');
+    return rows.length === expected && window.quorvanePage.busy() === 0 &&
+      [...rows].every((row) => !row.querySelector('.downloads').hidden);
+  }, count, { timeout: 60000 });
+}
+
+// Until the worker has answered every job, even those cancelled, and the map has been painted.
+async function idle(page) {
+  await page.waitFor(() => window.quorvanePage.busy() === 0, null, { timeout: 120000 });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
+}
+
+const row = (index) => `#list > li:nth-child(${index + 1})`;
+const download = (page, index, format) => page.download(`${row(index)} .download[data-format="${format}"]`);
+const tracks = (page) => page.evaluate(() => window.quorvanePage.tracks());
+
+async function assertViewHoldsEveryTrack(page) {
+  const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
+  for (const track of await tracks(page)) {
+    if (!track.bounds) continue;
+    const [w, s, e, n] = track.bounds.split(',').map(Number);
+    assert.ok(w >= west && e <= east && s >= south && n <= north, `${track.path} in the view`);
+  }
+}
+
+// The painted pixels of the map's overlay, where Leaflet's canvas draws the tracks.
+const paintedPixels = (page) => page.evaluate(() => {
+  let painted = 0;
+  for (const canvas of document.querySelectorAll('.leaflet-overlay-pane canvas')) {
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) ++painted;
+  }
+  return painted;
+});
+
+// The URLs that would leave the browser: neither the page nor a tile nor one of its own.
+const strayRequests = (page) => page.requests.filter((url) => url !== site.url && !kTile.test(url) && !/^(data|blob):/.test(url));
+
 describe('files given to the page', () => {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-fixtures-'));
   writeFixtures(folder);
-  let opened;
-  before(async () => {
-    opened = await openPage();
-    await opened.page.setInputFiles('#pick-files', kFixtures.map((fixture) => join(folder, fixture.name)));
-    await settled(opened.page, kFixtures.length);
-    await opened.page.screenshot({ path: join(results, 'batch.png') });
-  });
-  after(async () => {
-    await opened.context.close();
-    rmSync(folder, { recursive: true });
-  });
+  const paths = kFixtures.map((fixture) => join(folder, fixture.name));
+  after(() => rmSync(folder, { recursive: true }));
 
-  for (const [row, fixture] of kFixtures.entries()) {
-    // A page of its own for each file's downloads: chromium, driven here,
-    // gives one page no download events after its tenth.
+  for (const [index, fixture] of kFixtures.entries()) {
+    // A page of its own for each file's downloads: chromium, driven by
+    // playwright, gives one page no download events after its tenth.
     test(`${fixture.name}: every download as tracks2plt writes it, the numbers and the track`, async () => {
-      const own = await openPage();
-      after(() => own.context.close());
-      const { page } = own;
-      await page.setInputFiles('#pick-files', kFixtures.map((each) => join(folder, each.name)));
+      const page = await engine.open();
+      await page.setFiles('#pick-files', paths);
       await settled(page, kFixtures.length);
       const expected = expectedOutputs(folder, fixture.name);
       const stem = fixture.name.replace(/\.bin$/, '');
       for (const format of kFormats) {
-        const got = await download(page, row, format);
-        if (!/["<>]/.test(fixture.name)) assert.equal(got.name, `${stem}_bin.${format}`);  // the browser makes those "_"
+        const got = await download(page, index, format);
+        if (!/["<>]/.test(fixture.name)) assert.equal(got.name, `${stem}_bin.${format}`);  // browsers make those "_" or " "
         assert.ok(got.bytes.equals(expected[format]), `${fixture.name} as ${format}`);
       }
 
       // The numbers shown, from tracks2plt's outputs.
-      const shown = await page.locator('#list > li').nth(row).evaluate((li) => ({
-        points: li.querySelector('.points').textContent,
-        leftOut: li.querySelector('.left-out').textContent,
-        length: li.querySelector('.length').textContent,
-        bounds: li.querySelector('.bounds').textContent,
-        problem: li.querySelector('.problem').hidden ? '' : li.querySelector('.problem').textContent,
-        facts: !li.querySelector('.facts').hidden,
-      }));
+      const shown = await page.evaluate((selector) => {
+        const li = document.querySelector(selector);
+        return {
+          points: li.querySelector('.points').textContent,
+          leftOut: li.querySelector('.left-out').textContent,
+          length: li.querySelector('.length').textContent,
+          bounds: li.querySelector('.bounds').textContent,
+          problem: li.querySelector('.problem').hidden ? '' : li.querySelector('.problem').textContent,
+          facts: !li.querySelector('.facts').hidden,
+        };
+      }, row(index));
       const pltPoints = expected.plt.toString().split('\r\n').length - 1 - 6;
       const positions = geoJsonPoints(expected.geojson);
       const hasTracks = fixture.name !== 'no_tracks.bin';
@@ -214,7 +255,7 @@ describe('files given to the page', () => {
         for (let i = 1; i < positions.length; ++i) km += haversineKm(positions[i - 1].map(Number), positions[i].map(Number));
         assert.ok(Math.abs(parseFloat(shown.length.replace(/,/g, '')) - km) < 0.0015, `${shown.length} against ${km}`);
         if (positions.length > 0) {
-          const side = (index, pick) => positions.map((p) => p[index]).reduce((a, b) => (pick(Number(a), Number(b)) ? a : b));
+          const side = (i, pick) => positions.map((p) => p[i]).reduce((a, b) => (pick(Number(a), Number(b)) ? a : b));
           assert.equal(shown.bounds, `${side(0, (a, b) => a <= b)}° to ${side(0, (a, b) => a >= b)}° N, ` +
                                      `${side(1, (a, b) => a <= b)}° to ${side(1, (a, b) => a >= b)}° E`);
         }
@@ -223,7 +264,7 @@ describe('files given to the page', () => {
       }
 
       // The track drawn: every point with a position (these are short), in order.
-      const [track] = await page.evaluate((index) => [window.quorvanePage.tracks()[index]], row);
+      const track = (await tracks(page))[index];
       assert.equal(track.path, fixture.name);
       assert.equal(track.drawn.length, hasTracks ? positions.length : 0);
       track.drawn.forEach(([lat, lon], i) => {
@@ -237,35 +278,40 @@ describe('files given to the page', () => {
         assert.ok(Math.abs(south - Math.min(...lats)) < 5e-7 && Math.abs(north - Math.max(...lats)) < 5e-7);
         assert.ok(Math.abs(west - Math.min(...lons)) < 5e-7 && Math.abs(east - Math.max(...lons)) < 5e-7);
       }
+      await closeClean(page);
     });
   }
 
-  test('the view holds every track drawn; a track is hidden and shown again', async () => {
-    const { page } = opened;
+  test('the view holds every track drawn; a track is hidden and shown again; Download all: a zip of every format of every file', async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', paths);
+    await settled(page, kFixtures.length);
+    await idle(page);
+    await page.screenshot(join(results, 'desk.png'));
     await assertViewHoldsEveryTrack(page);
-    const sample = page.locator('#list > li').nth(1);
-    await sample.locator('.shown').uncheck();
-    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, false);
-    await sample.locator('.shown').check();
-    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, true);
-  });
+    await page.click(`${row(1)} .shown`);
+    assert.equal((await tracks(page))[1].shown, false);
+    await page.click(`${row(1)} .shown`);
+    assert.equal((await tracks(page))[1].shown, true);
 
-  test('download all: a zip of every format of every file', async () => {
-    const { page } = opened;
-    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
-    const listing = execFileSync('unzip', ['-Z1', await saved.path()], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
-      .toString().trim().split('\n');
+    const [zip] = await page.downloads(() => page.click('#download-all'), 1);
+    assert.equal(zip.name, 'tracks.zip');
+    const listing = zipListing(zip.bytes);
     assert.equal(listing.length, kFixtures.length * kFormats.length);
     // Names Windows can extract: 'трек <&"\'>.bin' among them.
     for (const name of listing) assert.doesNotMatch(name, /[\u0000-\u001f\\/:*?"<>|]|[. ]$/, name);
     assert.ok(listing.includes("трек _&_'__bin.plt"), listing.join(', '));
-    execFileSync('unzip', ['-tq', await saved.path()]);
+    await closeClean(page);
   });
 
-  test('no request but the page and map tiles', () => {
-    assert.deepEqual(opened.errors, []);
-    assert.deepEqual(opened.requests.filter((url) => url !== pageUrl && !kTile.test(url)), []);
-    assert.ok(opened.requests.some((url) => kTile.test(url)), 'tiles are asked for while online');
+  test('no request but the page and map tiles', { skip: skipWithout('requests') }, async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', paths);
+    await settled(page, kFixtures.length);
+    await idle(page);
+    assert.deepEqual(strayRequests(page), []);
+    assert.ok(page.requests.some((url) => kTile.test(url)), 'tiles are asked for while online');
+    await closeClean(page);
   });
 });
 
@@ -281,19 +327,21 @@ describe('a long track', () => {
     bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
     bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
   }
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
+  writeFileSync(join(folder, 'tracks.bin'), bytes);
+  writeFileSync(join(folder, 'golden.bin'), Buffer.from(kFixtures[0].bytes));
+  after(() => rmSync(folder, { recursive: true }));
 
   test('is drawn with at most 10,000 of its points, its first and its last among them; ' +
        'every download as tracks2plt writes it', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
-    writeFileSync(join(folder, 'tracks.bin'), bytes);
-    const { context, page } = await openPage();
-    await page.setInputFiles('#pick-files', join(folder, 'tracks.bin'));
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(folder, 'tracks.bin'));
     await settled(page, 1);
     const expected = expectedOutputs(folder, 'tracks.bin');
     assert.ok(expected.plt.length > 16 * 1024 * 1024 && expected.gpx.length > 16 * 1024 * 1024);
     const positions = geoJsonPoints(expected.geojson);
     assert.equal(positions.length, count);
-    const [track] = await page.evaluate(() => window.quorvanePage.tracks());
+    const [track] = await tracks(page);
     assert.ok(track.drawn.length > 5000 && track.drawn.length <= 10000, `${track.drawn.length} points drawn`);
     for (const [drawn, position] of [[track.drawn[0], positions[0]], [track.drawn.at(-1), positions.at(-1)]]) {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
@@ -303,69 +351,74 @@ describe('a long track', () => {
 
     // Download all, and its PLT clicked while the zip waits for it: each
     // download converted once, the click waiting for the same conversion.
-    const saved = [];
-    page.on('download', (each) => saved.push(each));
-    await page.click('#download-all');
-    await page.locator('#list > li .download[data-format="plt"]').click();
-    await page.waitForFunction(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
-    while (saved.length < 2) await page.waitForEvent('download');
-    assert.deepEqual(saved.map((each) => each.suggestedFilename()).sort(), ['tracks.zip', 'tracks_bin.plt']);
+    const saved = await page.downloads(async () => {
+      await page.click('#download-all');
+      await page.click(`${row(0)} .download[data-format="plt"]`);
+    }, 2, { timeout: 120000 });
+    assert.deepEqual(saved.map((each) => each.name).sort(), ['tracks.zip', 'tracks_bin.plt']);
+    await page.waitFor(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
     assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 4, merge: 0, zip: 1 });
     for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
     assert.equal((await page.evaluate(() => window.quorvanePage.sent())).convert, 4);
-    await context.close();
-    rmSync(folder, { recursive: true });
+    await closeClean(page);
   });
 
   test('Download all pressed while it is read holds every file', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
-    writeFileSync(join(folder, 'tracks.bin'), bytes);
-    writeFileSync(join(folder, 'golden.bin'), Buffer.from(kFixtures[0].bytes));
-    const { context, page } = await openPage();
-    await page.setInputFiles('#pick-files', [join(folder, 'tracks.bin'), join(folder, 'golden.bin')]);
-    const [saved] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('#download-all')]);
-    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
-    assert.deepEqual(listing, kFormats.map((format) => `tracks_bin.${format}`).concat(kFormats.map((format) => `golden_bin.${format}`)));
-    execFileSync('unzip', ['-tq', await saved.path()]);
-    await context.close();
-    rmSync(folder, { recursive: true });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', [join(folder, 'tracks.bin'), join(folder, 'golden.bin')]);
+    const [zip] = await page.downloads(() => page.click('#download-all'), 1, { timeout: 120000 });
+    assert.deepEqual(zipListing(zip.bytes),
+                     kFormats.map((format) => `tracks_bin.${format}`).concat(kFormats.map((format) => `golden_bin.${format}`)));
+    await closeClean(page);
   });
 });
 
 describe('a folder', () => {
   // logs/day1/tracks.bin and logs/day2/TRACKS.BIN are taken, whatever else is there is not.
-  const root = mkdtempSync(join(tmpdir(), 'quorvane-folder-'));
-  const files = { 'logs/day1/tracks.bin': kFixtures[0].bytes, 'logs/day2/deeper/TRACKS.BIN': kFixtures[2].bytes,
-                  'logs/day2/other.bin': kFixtures[3].bytes, 'logs/notes.txt': [0x41] };
-  for (const [path, bytes] of Object.entries(files)) {
-    mkdirSync(dirname(join(root, path)), { recursive: true });
-    writeFileSync(join(root, path), Buffer.from(bytes));
-  }
+  const root = writeTree({ 'logs/day1/tracks.bin': kFixtures[0].bytes, 'logs/day2/deeper/TRACKS.BIN': kFixtures[2].bytes,
+                           'logs/day2/other.bin': kFixtures[3].bytes, 'logs/notes.txt': [0x41] });
   after(() => rmSync(root, { recursive: true }));
 
-  test('every tracks.bin in it and below, named by its path', async () => {
-    const { context, page } = await openPage();
-    await page.setInputFiles('#pick-folder', join(root, 'logs'));
+  // Firefox's and WebKit's drivers set no folder on an input: there its files
+  // are given to the page's folder input with the paths a browser gives them.
+  test(`every tracks.bin in it and below, named by its path${can.folderInput ? '' : ' (its files given with their paths: the driver sets no folder on an input)'}`, async () => {
+    const page = await engine.open();
+    await page.setFolder('#pick-folder', join(root, 'logs'));
     await settled(page, 2);
     const taken = [['logs/day1/tracks.bin', 'logs_day1_tracks_bin'], ['logs/day2/deeper/TRACKS.BIN', 'logs_day2_deeper_TRACKS_bin']];
-    for (const [row, [path, stem]] of taken.entries()) {
-      assert.equal(await page.locator('#list > li').nth(row).locator('.name').textContent(), path);
+    for (const [index, [path, stem]] of taken.entries()) {
+      assert.equal(await page.evaluate((selector) => document.querySelector(selector).textContent, `${row(index)} .name`), path);
       // The PLT is named after its download, the others after the path: as
       // tracks2plt -o NAME and tracks2plt PATH, run in the folder above logs.
       const expected = expectedOutputs(root, path, `${stem}.plt`);
       for (const format of kFormats) {
-        const got = await download(page, row, format);
+        const got = await download(page, index, format);
         assert.equal(got.name, `${stem}.${format}`);
         assert.ok(got.bytes.equals(expected[format]), `${path} as ${format}`);
       }
     }
-    await context.close();
+    await closeClean(page);
+  });
+
+  test('a Cyrillic folder: the PLT names its track in Windows-1251, as PLT readers read it', async () => {
+    const cyrillic = writeTree({ 'Поход/tracks.bin': kFixtures[1].bytes });
+    const page = await engine.open();
+    await page.setFolder('#pick-folder', join(cyrillic, 'Поход'));
+    await settled(page, 1);
+    const got = await download(page, 0, 'plt');
+    assert.equal(got.name, 'Поход_tracks_bin.plt');
+    // Line 5: "0,2,255,NAME,0,0,2,8421376", its fourth field the name.
+    const line5 = got.bytes.toString('latin1').split('\r\n')[4].split(',')[3];
+    assert.equal(new TextDecoder('windows-1251').decode(Buffer.from(line5, 'latin1')), 'Поход_tracks_bin.plt');
+    assert.ok(got.bytes.equals(tracks2pltOutput(cyrillic, 'plt', 'Поход_tracks_bin.plt', ['Поход/tracks.bin'])));
+    await closeClean(page);
+    rmSync(cyrillic, { recursive: true });
   });
 });
 
 describe('files dropped on the page', () => {
   test('a dropped file converts as a picked one', async () => {
-    const { context, page } = await openPage();
+    const page = await engine.open();
     const fixture = kFixtures[0];
     await page.evaluate(([name, bytes]) => {
       const transfer = new DataTransfer();
@@ -376,18 +429,16 @@ describe('files dropped on the page', () => {
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-drop-'));
     writeFixtures(folder);
     const expected = expectedOutputs(folder, fixture.name);
-    for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]));
+    for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
     rmSync(folder, { recursive: true });
-    await context.close();
+    await closeClean(page);
   });
-});
 
-describe('a folder dropped on the page', () => {
   // A browser hands a dropped folder over as a directory entry, which a test
   // cannot make: this one stands in for it with the same interface (the
   // entries of logs/ below, read in two batches as browsers read them).
-  test('every tracks.bin in it and below, named by its path', async () => {
-    const { context, page } = await openPage();
+  test('a dropped folder: every tracks.bin in it and below, named by its path', async () => {
+    const page = await engine.open();
     await page.evaluate(([golden, aboveNinety]) => {
       const nameOf = (path) => path.split('/').pop();
       const file = (path, bytes) => ({
@@ -412,11 +463,9 @@ describe('a folder dropped on the page', () => {
       document.querySelector('#drop').dispatchEvent(drop);
     }, [kFixtures[0].bytes, kFixtures[2].bytes]);
     await settled(page, 2);
-    const names = await page.locator('#list > li .name').allTextContents();
-    assert.deepEqual(names, ['logs/day1/tracks.bin', 'logs/day2/Tracks.Bin']);
-    const root = mkdtempSync(join(tmpdir(), 'quorvane-dropped-'));
-    mkdirSync(join(root, 'logs', 'day2'), { recursive: true });
-    writeFileSync(join(root, 'logs', 'day2', 'Tracks.Bin'), Buffer.from(kFixtures[2].bytes));
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)),
+                     ['logs/day1/tracks.bin', 'logs/day2/Tracks.Bin']);
+    const root = writeTree({ 'logs/day2/Tracks.Bin': kFixtures[2].bytes });
     const expected = expectedOutputs(root, 'logs/day2/Tracks.Bin', 'logs_day2_Tracks_bin.plt');
     for (const format of kFormats) {
       const got = await download(page, 1, format);
@@ -424,92 +473,121 @@ describe('a folder dropped on the page', () => {
       assert.ok(got.bytes.equals(expected[format]), format);
     }
     rmSync(root, { recursive: true });
-    await context.close();
+    await closeClean(page);
   });
 });
 
 describe('languages and offline', () => {
-  test('Russian when the browser prefers it, English otherwise, switchable', async () => {
-    const russian = await openPage({ locale: 'ru-RU' });
-    assert.equal(await russian.page.textContent('[data-text="pickFiles"]'), 'Выберите файлы…');
-    await russian.page.setInputFiles('#pick-files', {
-      name: 'tracks.bin', mimeType: 'application/octet-stream', buffer: Buffer.from(kFixtures[5].bytes) });
-    await settled(russian.page, 1);
-    assert.equal(await russian.page.textContent('.problem'), 'Треков в файле не содержится');
-    await russian.page.click('[data-language="en"]');
-    assert.equal(await russian.page.textContent('[data-text="pickFiles"]'), 'Choose files…');
-    assert.equal(await russian.page.textContent('.problem'), 'The file holds no tracks.');
-    await russian.context.close();
+  const textOf = (page, selector) => page.evaluate((chosen) => document.querySelector(chosen).textContent, selector);
 
-    const english = await openPage({ locale: 'de-DE' });
-    assert.equal(await english.page.textContent('[data-text="pickFiles"]'), 'Choose files…');
-    await english.page.click('[data-language="ru"]');
-    assert.equal(await english.page.textContent('[data-text="downloadAll"]'), 'Скачать всё (zip)');
-    await english.context.close();
+  test('Russian when the browser prefers it, English otherwise, switchable; <html lang> follows', async () => {
+    const noTracks = writeTree({ 'tracks.bin': kFixtures[5].bytes });
+    const russian = await engine.open({ locale: 'ru-RU' });
+    assert.equal(await textOf(russian, '[data-text="pickFiles"]'), 'Выберите файлы…');
+    assert.equal(await russian.evaluate(() => document.documentElement.lang), 'ru');
+    await russian.setFiles('#pick-files', join(noTracks, 'tracks.bin'));
+    await settled(russian, 1);
+    assert.equal(await textOf(russian, '.problem'), 'Треков в файле не содержится');
+    await russian.click('[data-language="en"]');
+    assert.equal(await textOf(russian, '[data-text="pickFiles"]'), 'Choose files…');
+    assert.equal(await textOf(russian, '.problem'), 'The file holds no tracks.');
+    assert.equal(await russian.evaluate(() => document.documentElement.lang), 'en');
+    await closeClean(russian);
+    rmSync(noTracks, { recursive: true });
+
+    const english = await engine.open({ locale: 'de-DE' });
+    assert.equal(await textOf(english, '[data-text="pickFiles"]'), 'Choose files…');
+    await english.click('[data-language="ru"]');
+    assert.equal(await textOf(english, '[data-text="downloadAll"]'), 'Скачать всё (zip)');
+    assert.equal(await english.evaluate(() => document.documentElement.lang), 'ru');
+    await closeClean(english);
   });
 
   test('without tiles the track still draws, with a scale bar', async () => {
-    const { context, page, requests } = await openPage({ tiles: false });
-    await page.setInputFiles('#pick-files', {
-      name: 'tracks.bin', mimeType: 'application/octet-stream', buffer: Buffer.from(kFixtures[1].bytes) });
+    const sample = writeTree({ 'tracks.bin': kFixtures[1].bytes });
+    const page = await engine.open({ tiles: false });
+    await page.setFiles('#pick-files', join(sample, 'tracks.bin'));
     await settled(page, 1);
-    const [track] = await page.evaluate(() => window.quorvanePage.tracks());
-    assert.equal(track.drawn.length, geoJsonPoints(expectedOutputs(writeTemp(kFixtures[1]), 'tracks.bin').geojson).length);
-    assert.ok(await page.locator('.leaflet-control-scale-line').isVisible());
-    await page.screenshot({ path: join(results, 'offline.png') });
-    assert.deepEqual(requests.filter((url) => url !== pageUrl && !kTile.test(url)), []);
-    await context.close();
+    const [track] = await tracks(page);
+    assert.equal(track.drawn.length, geoJsonPoints(expectedOutputs(sample, 'tracks.bin').geojson).length);
+    assert.ok(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').getClientRects().length > 0));
+    await idle(page);
+    await page.screenshot(join(results, 'offline.png'));
+    if (page.requests) assert.deepEqual(strayRequests(page), []);
+    await closeClean(page);
+    rmSync(sample, { recursive: true });
   });
 });
 
-function writeTemp(fixture) {
-  const folder = mkdtempSync(join(tmpdir(), 'quorvane-one-'));
-  writeFileSync(join(folder, 'tracks.bin'), Buffer.from(fixture.bytes));
-  return folder;
-}
+describe('the batch as one file, and simplified', () => {
+  // A walk of 2,000 points about a metre apart, swaying a few metres from
+  // side to side: what simplifying to 5 m thins.
+  const walk = [...kHeader];
+  for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
+  // In the order of the list; one_point is a GPX waypoint, written before the tracks.
+  const files = {
+    'trip/day1/tracks.bin': kFixtures[0].bytes,
+    'trip/day2/tracks.bin': walk,
+    'trip/day3/tracks.bin': kFixtures[3].bytes,
+    'trip/day4/tracks.bin': kFixtures[5].bytes,  // no tracks: adds nothing
+    'trip/day5/tracks.bin': kFixtures[2].bytes,
+  };
+  const paths = Object.keys(files);
+  const root = writeTree(files);
+  after(() => rmSync(root, { recursive: true }));
 
-// Saves what clicking link gives: { name, bytes }.
-async function save(page, link) {
-  const [saved] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
-}
-
-// Writes files { path: bytes } below a new folder; returns the folder.
-function writeTree(files) {
-  const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
-  for (const [path, bytes] of Object.entries(files)) {
-    mkdirSync(dirname(join(root, path)), { recursive: true });
-    writeFileSync(join(root, path), Buffer.from(bytes));
+  async function openBatch(simplify) {
+    const page = await engine.open();
+    await page.setFolder('#pick-folder', join(root, 'trip'));
+    await settled(page, paths.length);
+    if (simplify) {
+      await page.fill('input[name="simplify"]', String(simplify));
+      await page.evaluate(() => document.activeElement.blur());
+      await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
+      await settled(page, paths.length);
+    }
+    return page;
   }
-  return root;
-}
 
-// tracks2plt's output in format for paths (run in folder), written to name there.
-function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
-  try {
-    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
-                 { cwd: folder, stdio: 'pipe' });
-  } catch (error) {
-    if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
+  for (const simplify of [0, 5]) {
+    test(`one download per format holds every file${simplify ? `, simplified to ${simplify} m` : ''}, as tracks2plt -o NAME PATH... writes it`, async () => {
+      const page = await openBatch(simplify);
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)), paths);
+      for (const format of kFormats) {
+        const got = await page.download(`[data-merged="${format}"]`);
+        assert.equal(got.name, `trip.${format}`);
+        assert.ok(got.bytes.equals(tracks2pltOutput(root, format, got.name, paths, simplify)), `the batch as ${format}`);
+      }
+      await closeClean(page);
+    });
   }
-  return readFileSync(join(folder, name));
-}
 
-// The painted pixels of the map's overlay, where Leaflet's canvas draws the tracks.
-const paintedPixels = (page) => page.evaluate(() => {
-  let painted = 0;
-  for (const canvas of document.querySelectorAll('.leaflet-overlay-pane canvas')) {
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) ++painted;
-  }
-  return painted;
+  test('simplified to 5 m: each file\'s downloads as tracks2plt --simplify writes them, the points kept shown and drawn', async () => {
+    const page = await openBatch(5);
+    const index = 1;  // the walk
+    const stem = 'trip_day2_tracks_bin';
+    const expected = {};
+    for (const format of kFormats) {
+      expected[format] = tracks2pltOutput(root, format, format === 'plt' ? `${stem}.plt` : `expected.${format}`, [paths[index]], 5);
+      const got = await download(page, index, format);
+      assert.equal(got.name, `${stem}.${format}`);
+      assert.ok(got.bytes.equals(expected[format]), `the walk simplified as ${format}`);
+    }
+    const kept = geoJsonPoints(expected.geojson);
+    assert.ok(kept.length > 2 && kept.length < 2000 / 4, `${kept.length} points kept`);
+    const shown = await page.evaluate((selector) => [document.querySelector(`${selector} .points`).textContent,
+                                                     document.querySelector(`${selector} .kept`).textContent], row(index));
+    assert.deepEqual(shown, ['2,000', number(kept.length)]);
+    const track = (await tracks(page))[index];
+    assert.equal(track.drawn.length, kept.length);
+    track.drawn.forEach(([lat, lon], i) => {
+      assert.ok(Math.abs(lat - kept[i][0]) < 5e-7 && Math.abs(lon - kept[i][1]) < 5e-7, `point ${i}`);
+    });
+    // Drawn anew, one after the other, and the view fitted to them all.
+    await assertViewHoldsEveryTrack(page);
+    await closeClean(page);
+  });
 });
-
-// Until the worker has answered every job, even those cancelled, and the map has been painted.
-async function idle(page) {
-  await page.waitForFunction(() => window.quorvanePage.busy() === 0, null, { timeout: 120000 });
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-}
 
 describe('a batch cleared or replaced while a long file is read', () => {
   // 5,000,000 points along a parallel, a few seconds' reading.
@@ -528,28 +606,28 @@ describe('a batch cleared or replaced while a long file is read', () => {
   after(() => rmSync(folder, { recursive: true }));
 
   test('Clear pressed while it is read: no row and no track is left', async () => {
-    const { context, page } = await openPage();
-    await page.setInputFiles('#pick-files', join(folder, 'long.bin'));
-    await page.waitForTimeout(300);
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(folder, 'long.bin'));
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
     await page.click('#clear');
     await idle(page);
-    assert.equal(await page.locator('#list > li').count(), 0);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#list > li').length), 0);
     assert.equal(await paintedPixels(page), 0, 'a track drawn without its row');
-    await context.close();
+    await closeClean(page);
   });
 
   test('files chosen again while it is read: only the new batch is shown', async () => {
-    const { context, page } = await openPage();
-    await page.setInputFiles('#pick-files', join(folder, 'long.bin'));
-    await page.waitForTimeout(300);
-    await page.setInputFiles('#pick-files', join(folder, 'short.bin'));
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(folder, 'long.bin'));
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
+    await page.setFiles('#pick-files', join(folder, 'short.bin'));
     await settled(page, 1);
     await idle(page);
-    assert.deepEqual(await page.locator('#list > li .name').allTextContents(), ['short.bin']);
-    const tracks = await page.evaluate(() => window.quorvanePage.tracks());
-    assert.equal(tracks[0].drawn.length, 2);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)),
+                     ['short.bin']);
+    assert.equal((await tracks(page))[0].drawn.length, 2);
     assert.equal(await page.evaluate(() => window.quorvanePage.linesOnMap()), 1);
-    await context.close();
+    await closeClean(page);
   });
 });
 
@@ -573,13 +651,13 @@ describe('object URLs', () => {
   };
   const liveUrls = (page) => page.evaluate(() => window.liveUrls.size);
 
-  test('released when their downloads are no longer offered: simplified anew, cleared, replaced', async () => {
+  test('released when their downloads are no longer offered: simplified anew, cleared, replaced', { skip: skipWithout('initScript') }, async () => {
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-urls-'));
     writeFixtures(folder);
-    const { context, page } = await openPage({ initScript });
+    const page = await engine.open({ initScript });
     const workerOnly = await liveUrls(page);
     const give = async () => {
-      await page.setInputFiles('#pick-files', kFixtures.map((fixture) => join(folder, fixture.name)));
+      await page.setFiles('#pick-files', kFixtures.map((fixture) => join(folder, fixture.name)));
       await settled(page, kFixtures.length);
       await idle(page);
     };
@@ -589,7 +667,6 @@ describe('object URLs', () => {
     assert.equal(await offered(), (kFixtures.length + 1) * kFormats.length);
     assert.equal(await liveUrls(page), workerOnly + await offered());
     await page.fill('input[name="simplify"]', '10');
-    await page.press('input[name="simplify"]', 'Enter');
     await settled(page, kFixtures.length);
     await idle(page);
     assert.equal(await liveUrls(page), workerOnly + await offered());
@@ -597,16 +674,12 @@ describe('object URLs', () => {
     assert.equal(await liveUrls(page), workerOnly + await offered());
     await page.click('#clear');
     assert.equal(await liveUrls(page), workerOnly);
-    await context.close();
+    await closeClean(page);
     rmSync(folder, { recursive: true });
   });
 });
 
 describe('failures', () => {
-  // Appended to the worker's script by the test, as if these went wrong for
-  // files of these names: the core stops (a WebAssembly trap, as on a fault
-  // or running out of memory), no Blob can be made of a download, the worker
-  // itself fails, the file cannot be read.
   const kFaults = `
     {
       const lookAtFile = look;
@@ -656,136 +729,44 @@ describe('failures', () => {
     'no_blob.bin': [/^A download could not be made \(out of memory\)\.$/, /^Не удалось подготовить загрузку \(out of memory\)\.$/],
   };
 
-  test('each on its own row, in words of its own in both languages; the other files convert', async () => {
+  test('each on its own row, in words of its own in both languages; the other files convert', { skip: skipWithout('initScript') }, async () => {
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-faults-'));
     for (const name of kFiles) writeFileSync(join(folder, name), readFileSync(join(sourceRoot, 'samples', 'tracks.bin')));
-    const { context, page } = await openPage({ initScript });
-    await page.setInputFiles('#pick-files', kFiles.map((name) => join(folder, name)));
+    const page = await engine.open({ initScript });
+    await page.setFiles('#pick-files', kFiles.map((name) => join(folder, name)));
     // No row waits forever: each ends with its figures or its problem.
-    await page.waitForFunction((count) => {
+    await page.waitFor((count) => {
       const rows = [...document.querySelectorAll('#list > li')];
       return rows.length === count && window.quorvanePage.busy() === 0 &&
-        rows.every((row) => row.querySelector('.progress').hidden);
-    }, kFiles.length, { timeout: 30000 });
+        rows.every((each) => each.querySelector('.progress').hidden);
+    }, kFiles.length);
     await idle(page);
-    const rows = page.locator('#list > li');
     // The download that cannot be made fails when asked for.
-    await rows.nth(1).locator('.download[data-format="gpx"]').click();
-    await page.waitForFunction(() => !document.querySelectorAll('#list > li')[1].querySelector('.problem').hidden);
+    await page.click(`${row(1)} .download[data-format="gpx"]`);
+    await page.waitFor((selector) => !document.querySelector(selector).hidden, `${row(1)} .problem`);
     for (const [language, index] of [['en', 0], ['ru', 1]]) {
       await page.click(`[data-language="${language}"]`);
-      for (const [row, name] of kFiles.entries()) {
-        const problem = rows.nth(row).locator('.problem');
-        if (kProblems[name]) assert.match(await problem.textContent(), kProblems[name][index], `${name} in ${language}`);
-        else assert.equal(await problem.isHidden(), true, name);
+      const problems = await page.evaluate(() => [...document.querySelectorAll('#list > li .problem')]
+        .map((problem) => (problem.hidden ? null : problem.textContent)));
+      for (const [at, name] of kFiles.entries()) {
+        if (kProblems[name]) assert.match(problems[at] ?? '', kProblems[name][index], `${name} in ${language}`);
+        else assert.equal(problems[at], null, name);
       }
     }
-    const tracks = await page.evaluate(() => window.quorvanePage.tracks());
-    assert.deepEqual(tracks.map((track) => track.drawn.length > 0), [false, true, false, false, true]);
+    assert.deepEqual((await tracks(page)).map((track) => track.drawn.length > 0), [false, true, false, false, true]);
     // The core and the worker that failed were replaced: the sample converts.
     const expected = expectedOutputs(folder, 'tracks.bin');
     assert.ok((await download(page, 4, 'gpx')).bytes.equals(expected.gpx));
 
     // Download all: every file that can be converted, and which could not, said.
     await page.click('[data-language="en"]');
-    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
-    const listing = execFileSync('unzip', ['-Z1', await saved.path()]).toString().trim().split('\n');
-    assert.deepEqual(listing.sort(), kFormats.map((format) => `tracks_bin.${format}`).sort());
-    assert.equal(await page.textContent('#batch-problem'),
+    const [zip] = await page.downloads(() => page.click('#download-all'), 1);
+    assert.deepEqual(zipListing(zip.bytes).sort(), kFormats.map((format) => `tracks_bin.${format}`).sort());
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
                  'The zip holds every file but these, which failed: core_stops.bin, no_blob.bin, worker_fails.bin, unreadable.bin.');
-    await context.close();
+    // The faults made here are the only errors.
+    await page.close();
     rmSync(folder, { recursive: true });
-  });
-});
-
-describe('the batch as one file, and simplified', () => {
-  // A walk of 2,000 points about a metre apart, swaying a few metres from
-  // side to side: what simplifying to 5 m thins.
-  const walk = [...kHeader];
-  for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
-  // In the order of the list; one_point is a GPX waypoint, written before the tracks.
-  const files = {
-    'trip/day1/tracks.bin': kFixtures[0].bytes,
-    'trip/day2/tracks.bin': walk,
-    'trip/day3/tracks.bin': kFixtures[3].bytes,
-    'trip/day4/tracks.bin': kFixtures[5].bytes,  // no tracks: adds nothing
-    'trip/day5/tracks.bin': kFixtures[2].bytes,
-  };
-  const paths = Object.keys(files);
-  let root;
-  before(() => { root = writeTree(files); });
-  after(() => rmSync(root, { recursive: true }));
-
-  async function openBatch(simplify) {
-    const opened = await openPage();
-    await opened.page.setInputFiles('#pick-folder', join(root, 'trip'));
-    await settled(opened.page, paths.length);
-    if (simplify) {
-      await opened.page.fill('input[name="simplify"]', String(simplify));
-      await opened.page.press('input[name="simplify"]', 'Enter');
-      await opened.page.locator('input[name="simplify"]').blur();
-      await opened.page.waitForFunction(() => document.querySelector('#list > li .kept') &&
-        !document.querySelector('#list > li .kept').hidden);
-      await settled(opened.page, paths.length);
-    }
-    return opened;
-  }
-
-  for (const simplify of [0, 5]) {
-    test(`one download per format holds every file${simplify ? `, simplified to ${simplify} m` : ''}, as tracks2plt -o NAME PATH... writes it`, async () => {
-      const { context, page } = await openBatch(simplify);
-      assert.deepEqual(await page.locator('#list > li .name').allTextContents(), paths);
-      for (const format of kFormats) {
-        const got = await save(page, page.locator(`[data-merged="${format}"]`));
-        assert.equal(got.name, `trip.${format}`);
-        const expected = tracks2pltOutput(root, format, got.name, paths, simplify);
-        assert.ok(got.bytes.equals(expected), `the batch as ${format}`);
-      }
-      await context.close();
-    });
-  }
-
-  test('simplified to 5 m: each file\'s downloads as tracks2plt --simplify writes them, the points kept shown and drawn', async () => {
-    const { context, page } = await openBatch(5);
-    const row = 1;  // the walk
-    const stem = 'trip_day2_tracks_bin';
-    const expected = {};
-    for (const format of kFormats) {
-      expected[format] = tracks2pltOutput(root, format, format === 'plt' ? `${stem}.plt` : `expected.${format}`, [paths[row]], 5);
-      const got = await download(page, row, format);
-      assert.equal(got.name, `${stem}.${format}`);
-      assert.ok(got.bytes.equals(expected[format]), `the walk simplified as ${format}`);
-    }
-    const kept = geoJsonPoints(expected.geojson);
-    assert.ok(kept.length > 2 && kept.length < 2000 / 4, `${kept.length} points kept`);
-    const li = page.locator('#list > li').nth(row);
-    assert.equal(await li.locator('.points').textContent(), '2,000');
-    assert.equal(await li.locator('.kept').textContent(), number(kept.length));
-    const [track] = await page.evaluate((index) => [window.quorvanePage.tracks()[index]], row);
-    assert.equal(track.drawn.length, kept.length);
-    track.drawn.forEach(([lat, lon], i) => {
-      assert.ok(Math.abs(lat - kept[i][0]) < 5e-7 && Math.abs(lon - kept[i][1]) < 5e-7, `point ${i}`);
-    });
-    // Drawn anew, one after the other, and the view fitted to them all.
-    await assertViewHoldsEveryTrack(page);
-    await context.close();
-  });
-});
-
-describe('a Cyrillic folder', () => {
-  test('the PLT names its track in Windows-1251, as PLT readers read it', async () => {
-    const root = writeTree({ 'Поход/tracks.bin': kFixtures[1].bytes });
-    const { context, page } = await openPage({ locale: 'ru-RU' });
-    await page.setInputFiles('#pick-folder', join(root, 'Поход'));
-    await settled(page, 1);
-    const got = await download(page, 0, 'plt');
-    assert.equal(got.name, 'Поход_tracks_bin.plt');
-    // Line 5: "0,2,255,NAME,0,0,2,8421376", its fourth field the name.
-    const line5 = got.bytes.toString('latin1').split('\r\n')[4].split(',')[3];
-    assert.equal(new TextDecoder('windows-1251').decode(Buffer.from(line5, 'latin1')), 'Поход_tracks_bin.plt');
-    assert.ok(got.bytes.equals(tracks2pltOutput(root, 'plt', 'Поход_tracks_bin.plt', ['Поход/tracks.bin'])));
-    await context.close();
-    rmSync(root, { recursive: true });
   });
 });
 
@@ -798,24 +779,31 @@ describe('phones', () => {
   });
   after(() => rmSync(root, { recursive: true }));
 
-  for (const [device, width] of [['Pixel 7', 412], ['iPhone 13', 390]]) {
-    test(`${device} (${width} px): one column, the map across, 44 px targets, no sideways scroll, names broken at folders`, async () => {
-      const { context, page } = await openPage({ locale: 'ru-RU', device });
-      await page.setInputFiles('#pick-folder', join(root, 'Походы_по_Алтаю'));
+  for (const [phone, { width }] of Object.entries(kPhones)) {
+    test(`${phone} (${width} px): one column, the map across, 44 px targets, no sideways scroll, names broken at folders`, async () => {
+      const page = await engine.open({ locale: 'ru-RU', phone });
+      await page.setFolder('#pick-folder', join(root, 'Походы_по_Алтаю'));
       await settled(page, 3);
-      assert.equal(await page.textContent('[data-text="pickFolder"]'), 'Выберите папку…');
-      const screen = await page.evaluate(() => ({ width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth }));
-      assert.equal(screen.width, width);
-      assert.ok(screen.scrollWidth <= screen.width, `${screen.scrollWidth} px wide, sideways scroll`);
-
-      const header = await page.locator('header').boundingBox();
-      assert.ok(header.height <= screen.height / 8, `a header ${header.height} px high`);
-      const map = await page.locator('#map').boundingBox();
-      assert.equal(map.x, 0);
-      assert.equal(map.width, width);
-      assert.ok(map.height >= screen.height / 3, `a map ${map.height} px high`);
-      const list = await page.locator('#list').boundingBox();
-      assert.ok(list.y >= map.y + map.height && list.width >= width - 2 * 16, `a list ${list.width} px wide`);
+      await idle(page);
+      const layout = await page.evaluate(() => {
+        const box = (selector) => {
+          const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
+          return { x, y, width, height };
+        };
+        return {
+          pickFolder: document.querySelector('[data-text="pickFolder"]').textContent,
+          width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+          header: box('header'), map: box('#map'), list: box('#list'),
+        };
+      });
+      assert.equal(layout.pickFolder, 'Выберите папку…');
+      assert.equal(layout.width, width);
+      assert.ok(layout.scrollWidth <= layout.width, `${layout.scrollWidth} px wide, sideways scroll`);
+      assert.ok(layout.header.height <= layout.height / 8, `a header ${layout.header.height} px high`);
+      assert.equal(layout.map.x, 0);
+      assert.equal(layout.map.width, width);
+      assert.ok(layout.map.height >= layout.height / 3, `a map ${layout.map.height} px high`);
+      assert.ok(layout.list.y >= layout.map.y + layout.map.height && layout.list.width >= width - 2 * 16, `a list ${layout.list.width} px wide`);
 
       // Every button, link and field a finger uses, but the map's attribution
       // (links within a line of text).
@@ -827,7 +815,8 @@ describe('phones', () => {
         .map(({ what, box }) => `${what}: ${box.width}x${box.height}`));
       assert.deepEqual(small, []);
 
-      // Each line of a name ends at a folder separator, but the last.
+      // Each line of a name ends at a folder separator, but the last; at
+      // 320 px a folder's name alone may be wider than the line.
       const lineEnds = await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => {
         const ends = [];
         let lastTop = null;
@@ -846,14 +835,15 @@ describe('phones', () => {
         }
         return { lines: ends.length + 1, ends };
       }));
-      for (const { lines, ends } of lineEnds) {
+      for (const { lines, ends } of width < 360 ? [] : lineEnds) {
         assert.ok(ends.every((end) => end === '/'), `lines ending in ${JSON.stringify(ends)}`);
         assert.ok(lines <= 4, `${lines} lines`);
       }
-      // The whole page, and the screen as it first shows, in CSS pixels.
-      await page.screenshot({ path: join(results, `phone-${width}.png`), fullPage: true, scale: 'css' });
-      await page.screenshot({ path: join(results, `phone-${width}-screen.png`), scale: 'css' });
-      await context.close();
+      // The whole page, where the driver draws one, and the screen as it first shows.
+      await page.evaluate(() => scrollTo(0, 0));
+      await page.screenshot(join(results, `phone-${width}.png`), { fullPage: true });
+      await page.screenshot(join(results, `phone-${width}-screen.png`));
+      await closeClean(page);
     });
   }
 });

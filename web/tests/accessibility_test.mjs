@@ -1,0 +1,200 @@
+// Quorvane.html for every person: axe-core's WCAG 2.2 AA and best-practice
+// rules on the empty page, on a batch with a failed row and Simplify set, and
+// on a phone; and, where the driver has the browser's own keyboard and file
+// chooser (chromium), the whole job done from the keyboard alone, the focus
+// shown on every control reached, and the map fitted without animation when
+// the user asks for reduced motion.
+//
+//   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
+//   QUORVANE_ENGINE=chromium|firefox QUORVANE_ORIGIN=file|http node --test accessibility_test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { kCapabilities, launch, openSite } from './engines.mjs';
+
+const pagePath = process.env.QUORVANE_PAGE;
+const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
+const engineName = process.env.QUORVANE_ENGINE || 'chromium';
+const origin = process.env.QUORVANE_ORIGIN || 'file';
+assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
+const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const can = kCapabilities[engineName];
+const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
+
+// Two files: the sample, converted, and one without tracks, its row failed.
+const folder = mkdtempSync(join(tmpdir(), 'quorvane-a11y-'));
+mkdirSync(join(folder, 'trip', 'day1'), { recursive: true });
+mkdirSync(join(folder, 'trip', 'day2'), { recursive: true });
+writeFileSync(join(folder, 'trip', 'day1', 'tracks.bin'), readFileSync(join(sourceRoot, 'samples', 'tracks.bin')));
+writeFileSync(join(folder, 'trip', 'day2', 'tracks.bin'), Buffer.from([0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF]));  // no tracks
+const kSample = join(folder, 'trip', 'day1', 'tracks.bin');
+const kNoTracks = join(folder, 'trip', 'day2', 'tracks.bin');
+
+let site;
+let engine;
+before(async () => {
+  site = await openSite(pagePath, origin);
+  engine = await launch(engineName, site);
+});
+after(async () => {
+  await engine?.close();
+  await site?.close();
+  rmSync(folder, { recursive: true });
+});
+
+function settled(page, count) {
+  return page.waitFor((expected) => {
+    const rows = document.querySelectorAll('#list > li');
+    return rows.length === expected && window.quorvanePage.busy() === 0 &&
+      [...rows].every((row) => row.querySelector('.progress').hidden);
+  }, count, { timeout: 60000 });
+}
+
+// axe-core's violations on the page as it is now: "rule: target, ..." each.
+async function violations(page) {
+  await page.run(axeSource);
+  const found = await page.evaluate(async () => {
+    const outcome = await window.axe.run(document, {
+      runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] });
+    return outcome.violations.map((violation) =>
+      `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+  });
+  return found;
+}
+
+describe('axe-core: WCAG 2.2 AA and best practice', () => {
+  test('the empty page', async () => {
+    const page = await engine.open();
+    assert.deepEqual(await violations(page), []);
+    await page.close();
+  });
+
+  test('a batch with a failed row and Simplify set', async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', [kSample, kNoTracks]);
+    await settled(page, 2);
+    await page.fill('input[name="simplify"]', '5');
+    await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
+    await settled(page, 2);
+    assert.deepEqual(await violations(page), []);
+    await page.close();
+  });
+
+  test('a phone (Pixel 7), in Russian', async () => {
+    const page = await engine.open({ phone: 'Pixel 7', locale: 'ru-RU' });
+    await page.setFiles('#pick-files', [kSample, kNoTracks]);
+    await settled(page, 2);
+    assert.deepEqual(await violations(page), []);
+    await page.close();
+  });
+});
+
+describe('the keyboard alone', () => {
+  const kDevTools = can.devTools ? false : `${engineName}'s driver has no file chooser event, emulated media or browser keyboard of DevTools`;
+
+  // Presses Tab until the focus is on an element that matches selector;
+  // every element it stops at must show its focus. Returns those elements.
+  async function tabTo(raw, selector, { backwards = false, limit = 40 } = {}) {
+    const reached = [];
+    for (let i = 0; i < limit; ++i) {
+      await raw.keyboard.press(backwards ? 'Shift+Tab' : 'Tab');
+      const focus = await raw.evaluate((wanted) => {
+        const element = document.activeElement;
+        if (!element || element === document.body) return null;
+        const style = getComputedStyle(element);
+        const outlined = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+        return {
+          what: `${element.tagName.toLowerCase()}${element.id ? '#' + element.id : ''}.${[...element.classList].join('.')} ` +
+                `"${(element.getAttribute('aria-label') || element.textContent).trim().slice(0, 40)}"`,
+          visible: element.matches(':focus-visible') && (outlined || style.boxShadow !== 'none'),
+          matches: element.matches(wanted),
+        };
+      }, selector);
+      if (!focus) continue;
+      reached.push(focus);
+      assert.ok(focus.visible, `no visible focus on ${focus.what}`);
+      if (focus.matches) return reached;
+    }
+    throw new Error(`Tab never reached ${selector}; it reached ${reached.map((focus) => focus.what).join(', ')}`);
+  }
+
+  test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, save a download, Download all, Clear', { skip: kDevTools }, async () => {
+    const page = await engine.open();
+    const raw = page.raw;
+
+    // The two pickers, each opening its chooser, which the test answers.
+    await tabTo(raw, '#choose-files');
+    let [chooser] = await Promise.all([raw.waitForEvent('filechooser'), raw.keyboard.press('Enter')]);
+    await chooser.setFiles([kSample, kNoTracks]);
+    await settled(page, 2);
+    assert.equal(await raw.getAttribute('#announcer', 'aria-live'), 'polite');
+    await page.waitFor(() => document.querySelector('#announcer').textContent.trim() !== '');
+    await tabTo(raw, '#choose-folder');
+    [chooser] = await Promise.all([raw.waitForEvent('filechooser'), raw.keyboard.press(' ')]);
+    await chooser.setFiles(join(folder, 'trip'));
+    await settled(page, 2);
+    assert.deepEqual(await raw.locator('#list > li .name').allTextContents(), ['trip/day1/tracks.bin', 'trip/day2/tracks.bin']);
+
+    // Show and hide the track, and zoom to it.
+    await tabTo(raw, '#list > li:first-child .shown');
+    await raw.keyboard.press(' ');
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].shown, false);
+    await raw.keyboard.press(' ');
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].shown, true);
+    await tabTo(raw, '#list > li:first-child .zoom');
+    const before = await page.evaluate(() => window.quorvanePage.view());
+    await raw.keyboard.press('Enter');
+    await page.waitFor((view) => window.quorvanePage.view() !== view, before);
+
+    // A download, read as what it saves, saved with Enter.
+    await tabTo(raw, '#list > li:first-child .download[data-format="plt"]');
+    assert.equal(await raw.getByRole('link', { name: 'PLT of trip/day1/tracks.bin', exact: true }).count(), 1);
+    assert.equal(await raw.evaluate(() => document.activeElement.textContent), 'PLT');
+    const [saved] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
+    execFileSync(tracks2plt, ['-o', 'expected.plt', 'trip/day1/tracks.bin'], { cwd: folder });
+    assert.ok(saved.bytes.equals(readFileSync(join(folder, 'expected.plt'))), 'the PLT saved from the keyboard');
+
+    // Simplify, Download all and Clear, backwards from the rows.
+    await tabTo(raw, 'input[name="simplify"]', { backwards: true });
+    await raw.keyboard.type('5');
+    await raw.keyboard.press('Enter');
+    await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
+    await settled(page, 2);
+    await tabTo(raw, '#download-all', { backwards: true });
+    const [zip] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
+    assert.equal(zip.name, 'tracks.zip');
+    writeFileSync(join(folder, 'saved.zip'), zip.bytes);
+    assert.deepEqual(execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')]).toString().trim().split('\n'),
+                     kFormats.map((format) => `trip_day1_tracks_bin.${format}`));
+    await tabTo(raw, '#clear');
+    await raw.keyboard.press('Enter');
+    assert.equal(await raw.locator('#list > li').count(), 0);
+    assert.deepEqual(await page.errors(), []);
+    await page.close();
+  });
+
+  test('"Zoom to" fits the map without animation under prefers-reduced-motion', { skip: kDevTools }, async () => {
+    const page = await engine.open();
+    await page.raw.emulateMedia({ reducedMotion: 'reduce' });
+    await page.setFiles('#pick-files', [kSample]);
+    await settled(page, 1);
+    await page.evaluate(() => window.quorvanePage.view());
+    // Zoomed out, then "Zoom to": the view right after the click is the one it settles on.
+    await page.click('.leaflet-control-zoom-out');
+    await page.waitFor(() => !document.querySelector('.leaflet-zoom-anim'));
+    const [atClick, later] = await page.evaluate(async () => {
+      document.querySelector('#list > li .zoom').click();
+      const view = window.quorvanePage.view();
+      await new Promise((done) => setTimeout(done, 1000));
+      return [view, window.quorvanePage.view()];
+    });
+    assert.equal(atClick, later);
+    await page.close();
+  });
+});

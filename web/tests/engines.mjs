@@ -1,0 +1,586 @@
+// The browsers the page's tests drive, behind one small interface:
+//
+//   chromium  Debian's chromium, by playwright-core (DevTools)
+//   firefox   Debian's firefox-esr, by puppeteer-core over WebDriver BiDi
+//   webkit    Debian's WebKitWebDriver and its MiniBrowser under an Xvfb of
+//             the test's own, by selenium-webdriver (classic WebDriver)
+//
+// openSite() puts the page where a user would open it: a folder of its own,
+// opened from disk (file://) or served by an http://127.0.0.1 server started
+// here. launch() starts an engine; engine.open() a fresh page in it, with map
+// tiles answered (or refused, offline) where the driver can intercept requests
+// and refused by WebKit's content filter otherwise: no test reaches the
+// network. What a driver cannot do is in engine.can, for the tests to skip.
+import { spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, relative, sep } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+
+export const kEngines = ['chromium', 'firefox', 'webkit'];
+export const kOrigins = ['file', 'http'];
+
+// What each engine's driver can do: list every request the page makes (and
+// answer them), run a script before the page's own, hear the console, set a
+// folder on a folder input, and speak DevTools (a file chooser's event, the
+// keyboard as the browser's own, emulated media).
+export const kCapabilities = {
+  chromium: { requests: true, initScript: true, console: true, folderInput: true, devTools: true },
+  firefox: { requests: true, initScript: true, console: true, folderInput: false, devTools: false },
+  webkit: { requests: false, initScript: false, console: false, folderInput: false, devTools: false },
+};
+
+// Map tiles, and a 1x1 grey PNG served for each where requests can be answered.
+export const kTile = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
+const kTilePng = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
+const mentionsTile = (text) => /tile\.openstreetmap\.org/.test(text);
+
+// Phone screens by name, as playwright's device table gives them to chromium
+// (with touch, a mobile viewport and its pixel ratio); the other engines get
+// a window (or, where the window cannot be made so narrow, a frame) of the
+// same size in CSS pixels.
+export const kPhones = {
+  'Pixel 7': { width: 412, height: 839, scale: 2.625 },
+  'iPhone 13': { width: 390, height: 664, scale: 3 },
+  'narrowest (320 px)': { width: 320, height: 640, scale: 2 },
+};
+const kDesk = { width: 1280, height: 800 };
+
+const kChromium = '/usr/bin/chromium';
+const kFirefox = '/usr/bin/firefox-esr';
+const kWebKitDriver = '/usr/bin/WebKitWebDriver';
+const kMiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// A host page that shows the page in a frame of a phone's size: for WebKit,
+// whose MiniBrowser window keeps its toolbar's width (447 px) at the least.
+const phoneHost = ({ width, height }) => `<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>${width} x ${height}</title>
+<style>html, body { margin: 0; } iframe { display: block; border: 0; width: ${width}px; height: ${height}px; }</style>
+</head><body><iframe src="Quorvane.html"></iframe></body></html>
+`;
+
+// The page, copied into a folder of its own beside its phone hosts, and its
+// URL: file://, or http:// from a server on the loopback that serves that
+// folder alone. close() stops the server and removes the folder.
+export async function openSite(pagePath, origin) {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-site-'));
+  copyFileSync(pagePath, join(folder, 'Quorvane.html'));
+  for (const phone of Object.values(kPhones)) {
+    writeFileSync(join(folder, `phone-${phone.width}.html`), phoneHost(phone));
+  }
+  let base;
+  let server = null;
+  if (origin === 'file') {
+    base = pathToFileURL(folder).href + '/';
+  } else if (origin === 'http') {
+    server = createServer((request, response) => {
+      const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).slice(1);
+      const path = join(folder, name);
+      if (!/^[\w.-]+\.html$/.test(name) || !statSync(path, { throwIfNoEntry: false })) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      response.end(readFileSync(path));
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    base = `http://127.0.0.1:${server.address().port}/`;
+  } else {
+    throw new Error(`no origin ${origin}: file or http`);
+  }
+  return {
+    origin,
+    url: base + 'Quorvane.html',
+    phoneUrl: (phone) => base + `phone-${phone.width}.html`,
+    close: async () => {
+      if (server) await new Promise((done) => server.close(done));
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// Every file below root, as [path on disk, path from root's parent] (the
+// path a browser gives a file of a chosen folder).
+function filesBelow(root) {
+  const parent = join(root, '..');
+  const found = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else found.push([path, relative(parent, path).split(sep).join('/')]);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+// A folder for a driver that cannot set one on a folder input: its files,
+// from disk, set on a scratch input of the page's, then handed to the folder
+// input's change handler, each with the path a browser gives it.
+const kScratchInput = 'quorvane-test-files';
+function addScratchInput(id) {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.multiple = true;
+  input.hidden = true;
+  input.id = id;
+  document.body.append(input);
+}
+function handFolder([id, selector, paths]) {
+  const scratch = document.getElementById(id);
+  const files = [...scratch.files];
+  files.forEach((file, i) => Object.defineProperty(file, 'webkitRelativePath', { value: paths[i] }));
+  scratch.remove();
+  const input = document.querySelector(selector);
+  Object.defineProperty(input, 'files', { value: files, configurable: true });
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+  delete input.files;
+}
+
+// What every page offers, whatever drives it.
+class Page {
+  constructor(engine) {
+    this.engine = engine;
+    this.driverErrors = [];   // console errors, CSP reports and uncaught errors, where the driver hears them
+    this.requests = null;     // every URL asked for, where the driver sees them
+  }
+
+  // Polls fn(arg) in the page until it is true.
+  async waitFor(fn, arg = null, { timeout = 30000, interval = 50 } = {}) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      if (await this.evaluate(fn, arg)) return;
+      if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${String(fn).slice(0, 200)}`);
+      await sleep(interval);
+    }
+  }
+
+  // A folder given to the folder input: every file below root, each named
+  // by its path from root's parent.
+  async setFolder(selector, root) {
+    const files = filesBelow(root);
+    await this.evaluate(addScratchInput, kScratchInput);
+    await this.setFiles(`#${kScratchInput}`, files.map(([path]) => path));
+    await this.evaluate(handFolder, [kScratchInput, selector, files.map(([, path]) => path)]);
+  }
+
+  // Clicking selector saves one download: { name, bytes }.
+  async download(selector, options) {
+    const [saved] = await this.downloads(() => this.click(selector), 1, options);
+    return saved;
+  }
+
+  // Every error the page met: those it and its worker noted
+  // (window.quorvanePage.errors()) and those the driver heard; map tiles
+  // refused are not the page's.
+  async errors() {
+    const noted = await this.evaluate(() => (window.quorvanePage && typeof window.quorvanePage.errors === 'function'
+      ? window.quorvanePage.errors().map((error) => (typeof error === 'string' ? error : JSON.stringify(error)))
+      : null));
+    return [...this.driverErrors, ...(noted ?? ['window.quorvanePage.errors() is missing'])]
+      .filter((error) => !mentionsTile(error));
+  }
+}
+
+// A download folder whose files a driver saves and this reads back.
+class DownloadFolder {
+  constructor(folder, ignore = (name) => name.startsWith('.')) {
+    this.folder = folder;
+    this.ignore = ignore;
+    mkdirSync(folder, { recursive: true });
+  }
+
+  names() {
+    return readdirSync(this.folder).filter((name) => !this.ignore(name));
+  }
+
+  empty() {
+    for (const name of this.names()) rmSync(join(this.folder, name), { recursive: true, force: true });
+  }
+
+  // Runs action, then waits until count files are saved whole: none being
+  // written (.part, .download, .wkdownload) and their sizes still for a poll.
+  async collect(action, count, { timeout = 60000 } = {}) {
+    this.empty();
+    await action();
+    const end = Date.now() + timeout;
+    let last = '';
+    for (;;) {
+      const names = this.names();
+      const writing = names.some((name) => /\.(part|download|wkdownload)$/.test(name));
+      const done = names.filter((name) => !/\.(part|download|wkdownload)$/.test(name));
+      const sizes = JSON.stringify(done.sort().map((name) => [name, statSync(join(this.folder, name)).size]));
+      if (!writing && done.length >= count && sizes === last) {
+        const saved = done.map((name) => ({ name, bytes: readFileSync(join(this.folder, name)) }));
+        this.empty();
+        return saved;
+      }
+      last = sizes;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${count} downloads; saved: ${names.join(', ')}`);
+      await sleep(100);
+    }
+  }
+}
+
+// ---- chromium, by playwright-core ----
+
+class ChromiumPage extends Page {
+  async start(site, { locale, phone, tiles, initScript }) {
+    const { devices } = require('playwright-core');
+    let screen = { viewport: kDesk };
+    if (phone) {
+      screen = devices[phone] ? { ...devices[phone] } : {
+        viewport: { width: kPhones[phone].width, height: kPhones[phone].height },
+        deviceScaleFactor: kPhones[phone].scale, isMobile: true, hasTouch: true };
+      delete screen.defaultBrowserType;  // a device of any browser, shown in this chromium
+    }
+    this.context = await this.engine.browser.newContext({ ...screen, locale, acceptDownloads: true });
+    if (initScript) await this.context.addInitScript(initScript.script, initScript.argument);
+    this.requests = [];
+    await this.context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url === site.url) return route.continue();
+      if (kTile.test(url) && tiles) return route.fulfill({ status: 200, contentType: 'image/png', body: kTilePng });
+      return route.abort();
+    });
+    this.raw = await this.context.newPage();
+    this.raw.on('request', (request) => this.requests.push(request.url()));
+    this.raw.on('pageerror', (error) => this.driverErrors.push(`uncaught: ${error.message}`));
+    this.raw.on('console', (message) => {
+      const text = message.text();
+      // A tile refused (offline) is said as a failed load at the tile's URL.
+      if (message.type() === 'error' && !kTile.test(message.location().url)) this.driverErrors.push(`console: ${text}`);
+      else if (/Content.Security.Policy/i.test(text)) this.driverErrors.push(`console: ${text}`);
+    });
+    this.raw.on('download', (download) => this.saved?.push(download));
+    await this.raw.goto(site.url);
+  }
+
+  evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
+  run(source) { return this.raw.evaluate(source); }
+  waitFor(fn, arg = null, { timeout = 30000 } = {}) {
+    return this.raw.waitForFunction(fn, arg, { timeout, polling: 'raf' });
+  }
+  setFiles(selector, paths) { return this.raw.setInputFiles(selector, paths); }
+  setFolder(selector, root) { return this.raw.setInputFiles(selector, root); }
+  click(selector) { return this.raw.click(selector); }
+  async fill(selector, text) {
+    await this.raw.fill(selector, text);
+    await this.raw.press(selector, 'Enter');
+  }
+  async downloads(action, count, { timeout = 60000 } = {}) {
+    this.saved = [];
+    const end = Date.now() + timeout;
+    await action();
+    while (this.saved.length < count) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${count} downloads`);
+      await sleep(50);
+    }
+    const saved = this.saved;
+    this.saved = null;
+    return Promise.all(saved.map(async (download) => ({
+      name: download.suggestedFilename(), bytes: readFileSync(await download.path()) })));
+  }
+  screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage, scale: 'css' }); }
+  close() { return this.context.close(); }
+}
+
+class Chromium {
+  name = 'chromium';
+
+  async start() {
+    const { chromium } = require('playwright-core');
+    this.browser = await chromium.launch({ executablePath: kChromium, args: ['--no-sandbox'] });
+    this.version = `Chromium ${this.browser.version()}`;
+  }
+
+  async open(site, options) {
+    const page = new ChromiumPage(this);
+    await page.start(site, options);
+    return page;
+  }
+
+  close() { return this.browser.close(); }
+}
+
+// ---- firefox, by puppeteer-core over WebDriver BiDi ----
+
+class FirefoxPage extends Page {
+  async start(site, { phone, tiles, initScript }) {
+    this.context = await this.engine.browser.createBrowserContext();
+    this.raw = await this.context.newPage();
+    const screen = phone ? kPhones[phone] : kDesk;
+    await this.raw.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: phone ? screen.scale : 1 });
+    if (initScript) await this.raw.evaluateOnNewDocument(initScript.script, initScript.argument);
+    this.requests = [];
+    await this.raw.setRequestInterception(true);
+    this.raw.on('request', (request) => {
+      const url = request.url();
+      this.requests.push(url);
+      if (kTile.test(url)) {
+        if (tiles) request.respond({ status: 200, contentType: 'image/png', body: kTilePng });
+        else request.abort();
+      } else if (url === site.url || /^(data|blob):/.test(url)) {
+        request.continue();
+      } else {
+        request.abort();
+      }
+    });
+    this.raw.on('pageerror', (error) => this.driverErrors.push(`uncaught: ${error.message}`));
+    this.raw.on('console', (message) => {
+      const text = message.text();
+      if (message.type() === 'error' || /Content.Security.Policy/i.test(text)) this.driverErrors.push(`console: ${text}`);
+    });
+    await this.raw.goto(site.url);
+  }
+
+  evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
+  run(source) { return this.raw.evaluate(source); }
+  async setFiles(selector, paths) {
+    const input = await this.raw.$(selector);
+    await input.uploadFile(...[paths].flat());
+    await input.dispose();
+  }
+  async click(selector) {
+    const element = await this.raw.waitForSelector(selector, { visible: true });
+    await element.click();
+    await element.dispose();
+  }
+  async fill(selector, text) {
+    await this.raw.click(selector, { count: 3 });
+    await this.raw.keyboard.press('Backspace');
+    await this.raw.type(selector, text);
+    await this.raw.keyboard.press('Enter');
+  }
+  downloads(action, count, options) { return this.engine.downloadFolder.collect(action, count, options); }
+  screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage }); }
+  close() { return this.context.close(); }
+}
+
+class Firefox {
+  name = 'firefox';
+
+  async start({ locale }) {
+    const puppeteer = require('puppeteer-core');
+    this.home = mkdtempSync(join(tmpdir(), 'quorvane-firefox-'));
+    this.downloadFolder = new DownloadFolder(join(this.home, 'downloads'));
+    this.browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: kFirefox, headless: true,
+      extraPrefsFirefox: {
+        'intl.accept_languages': locale,
+        // Scrollbars over the page, as a phone's: none takes the width of a phone's screen.
+        'ui.useOverlayScrollbars': 1,
+        'browser.download.folderList': 2,
+        'browser.download.dir': this.downloadFolder.folder,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        'browser.download.alwaysOpenPanel': false,
+      },
+    });
+    this.version = `Firefox ${(await this.browser.version()).replace(/^firefox\//, '')}`;
+  }
+
+  async open(site, options) {
+    const page = new FirefoxPage(this);
+    await page.start(site, options);
+    return page;
+  }
+
+  async close() {
+    await this.browser.close();
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// ---- webkit: WebKitWebDriver and MiniBrowser, by selenium-webdriver ----
+
+// A free TCP port on the loopback.
+async function freePort() {
+  const server = createNetServer();
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+// An Xvfb of the test's own; resolves to { display, stop } once it accepts
+// connections (it writes its display's number then).
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+                     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let said = '';
+  xvfb.stderr.on('data', (chunk) => { said += chunk; });
+  const number = await new Promise((done, failed) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) done(text.trim());
+    });
+    xvfb.on('exit', (code) => failed(new Error(`Xvfb ended (${code}): ${said}`)));
+    setTimeout(() => failed(new Error(`Xvfb did not start in 20 s: ${said}`)), 20000);
+  });
+  return { display: `:${number}`, stop: () => stopProcess(xvfb) };
+}
+
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((done) => child.once('exit', done));
+  child.kill('SIGTERM');
+  await Promise.race([ended, sleep(5000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+}
+
+class WebKitPage extends Page {
+  async start(site, { phone }) {
+    const driver = this.engine.driver;
+    this.driver = driver;
+    this.phone = phone ? kPhones[phone] : null;
+    // The window's size in CSS pixels of the page: the desk's, or the
+    // phone's frame's and a margin.
+    const want = this.phone ? { width: Math.max(this.phone.width, 640), height: this.phone.height + 40 } : kDesk;
+    await driver.switchTo().defaultContent();
+    await driver.get('about:blank');
+    const [chromeWidth, chromeHeight] = await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]');
+    await driver.manage().window().setRect({ width: want.width + chromeWidth, height: want.height + chromeHeight });
+    if (this.phone) {
+      await driver.get(site.phoneUrl(this.phone));
+      const { By, until } = require('selenium-webdriver');
+      await driver.wait(until.elementLocated(By.css('iframe')), 10000);
+      await driver.switchTo().frame(0);
+      await this.waitFor(() => document.readyState === 'complete' && window.quorvanePage !== undefined, null, { timeout: 10000 });
+    } else {
+      await driver.get(site.url);
+    }
+  }
+
+  evaluate(fn, arg = null) { return this.driver.executeScript(`return (${fn})(arguments[0]);`, arg); }
+  run(source) { return this.driver.executeScript(source); }
+  async element(selector) {
+    const { By } = require('selenium-webdriver');
+    return this.driver.findElement(By.css(selector));
+  }
+  async setFiles(selector, paths) { await (await this.element(selector)).sendKeys([paths].flat().join('\n')); }
+  async click(selector) { await (await this.element(selector)).click(); }
+  async fill(selector, text) {
+    const { Key } = require('selenium-webdriver');
+    const input = await this.element(selector);
+    await input.clear();
+    await input.sendKeys(text, Key.ENTER);
+  }
+  downloads(action, count, options) { return this.engine.downloadFolder.collect(action, count, options); }
+  // The window's screen (the phone's frame alone); no engine here draws a
+  // whole page over WebDriver.
+  async screenshot(path) {
+    let png;
+    if (this.phone) {
+      await this.driver.switchTo().defaultContent();
+      png = await (await this.element('iframe')).takeScreenshot();
+      await this.driver.switchTo().frame(0);
+    } else {
+      png = await this.driver.takeScreenshot();
+    }
+    writeFileSync(path, Buffer.from(png, 'base64'));
+  }
+  async close() {
+    await this.driver.switchTo().defaultContent();
+    await this.driver.get('about:blank');
+  }
+}
+
+class WebKit {
+  name = 'webkit';
+
+  // One MiniBrowser for each locale (the process's LANG), its downloads in
+  // its HOME, map tiles refused by its content filter.
+  async start({ locale }) {
+    const { Builder } = require('selenium-webdriver');
+    this.home = mkdtempSync(join(tmpdir(), 'quorvane-webkit-'));
+    this.downloadFolder = new DownloadFolder(this.home);
+    const filter = join(this.home, '.tiles.json');
+    writeFileSync(filter, JSON.stringify([{ trigger: { 'url-filter': '^https?://tile\\.openstreetmap\\.org/' },
+                                           action: { type: 'block' } }]));
+    this.xvfb = await startXvfb();
+    const port = await freePort();
+    this.server = spawn(kWebKitDriver, [`--port=${port}`], {
+      env: { ...process.env, DISPLAY: this.xvfb.display, HOME: this.home, LANG: `${locale.replace('-', '_')}.UTF-8`,
+             LANGUAGE: '', LC_ALL: '' },
+      stdio: 'ignore',
+    });
+    const url = `http://127.0.0.1:${port}`;
+    for (let tries = 0; ; ++tries) {
+      try {
+        if ((await fetch(`${url}/status`)).ok) break;
+      } catch {
+        if (tries > 100) throw new Error('WebKitWebDriver did not start');
+      }
+      await sleep(100);
+    }
+    this.driver = await new Builder().usingServer(url).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: kMiniBrowser, args: ['--automation', `--content-filter=${filter}`] },
+    }).build();
+    await this.driver.manage().setTimeouts({ script: 300000 });
+    this.version = `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`;
+  }
+
+  async open(site, options) {
+    const page = new WebKitPage(this);
+    await page.start(site, options);
+    return page;
+  }
+
+  async close() {
+    try {
+      await this.driver.quit();
+    } finally {
+      await stopProcess(this.server);
+      await this.xvfb.stop();
+      rmSync(this.home, { recursive: true, force: true });
+    }
+  }
+}
+
+const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
+
+// An engine: open(options) gives a fresh page of the site, options
+// { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
+// tiles (true: answered; false: refused, as offline), initScript
+// ({ script, argument }, run before the page's own, where can.initScript) }.
+// Firefox and WebKit take their language from the browser's settings, so a
+// browser is started for each locale asked for.
+export async function launch(name, site) {
+  if (!kDrivers[name]) throw new Error(`no engine ${name}: ${kEngines.join(', ')}`);
+  const instances = new Map();
+  const instance = async (locale) => {
+    const key = name === 'chromium' ? '' : locale;
+    if (!instances.has(key)) {
+      const engine = new kDrivers[name]();
+      instances.set(key, engine);
+      await engine.start({ locale });
+    }
+    return instances.get(key);
+  };
+  const first = await instance('en-US');
+  return {
+    name,
+    version: first.version,
+    can: kCapabilities[name],
+    site,
+    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null } = {}) =>
+      (await instance(locale)).open(site, { locale, phone, tiles, initScript }),
+    close: async () => {
+      for (const engine of instances.values()) await engine.close();
+      instances.clear();
+    },
+  };
+}
