@@ -7,7 +7,8 @@
 # build's speed under Wine (an x64 build of the same sources: where the 32-bit
 # one runs emulated, its speed says nothing). A second table gives the page,
 # Quorvane.html, converting the same input in chromium, beside tracks2plt
-# (bench/web.mjs).
+# (bench/web.mjs), and a third its PLT in chromium, firefox-esr and WebKit side
+# by side (bench/web_engines.mjs).
 #
 #   bash bench/run.sh
 #
@@ -177,6 +178,11 @@ rm -f windows.plt out.plt empty.bin
 echo "bench: the page in chromium" >&2
 (cd "$repo" && configure_and_build_web bench/web -DQUORVANE_TESTS=OFF >/dev/null)
 page_table=$(node "$repo/bench/web.mjs" "$build/web/Quorvane.html" tracks.bin "$tracks2plt" "$written" "$peer_rounds")
+# The same PLT in chromium, firefox-esr and WebKit side by side, the page
+# served from the loopback (bench/web_engines.mjs); WebKit's MiniBrowser
+# needs a display, which it starts.
+echo "bench: the page in every engine" >&2
+engines_table=$(node "$repo/bench/web_engines.mjs" "$build/web/Quorvane.html" tracks.bin "$tracks2plt" "$written" "$peer_rounds")
 # The time until a file's figures are shown, for the random points and for a
 # hike of as many points (bench/hike/make_hike.py), whose steps are short.
 mkdir -p hike
@@ -222,6 +228,8 @@ awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v
   printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'
 echo
 echo "$page_table"
+echo
+echo "$engines_table"
 echo
 echo "The figures of a file shown after it is chosen (timed in the page, medians of 5): $figures_random for these"
 echo "random points, $figures_hike for a hike of as many points."

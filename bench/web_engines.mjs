@@ -1,0 +1,89 @@
+// The page in every browser engine side by side: converts INPUT (a
+// tracks.bin) to PLT with the page PAGE in chromium, firefox-esr and WebKit
+// (web/tests/engines.mjs drives them), ROUNDS times in each, the page served
+// from a loopback web server (ORIGIN http) or opened from disk (file); every
+// download must equal tracks2plt's output. Prints a table of the medians.
+//
+//   node bench/web_engines.mjs PAGE INPUT TRACKS2PLT POINTS [ROUNDS] [ORIGIN]
+//
+// A conversion is timed from the click on the file's PLT to the download
+// saved whole where the browser saves it (chromium: playwright's download;
+// firefox and WebKit: their download folders, looked at every 100 ms): the
+// file read in pieces, converted in the worker, its text gathered into a Blob
+// and saved. INPUT must be called tracks.bin: its PLT, tracks_bin.plt, is
+// written beside it. Each round has a fresh page, the file given and looked at first,
+// as a user sees its figures before downloading.
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { readFileSync, rmSync } from 'node:fs';
+import { basename, dirname, join, resolve } from 'node:path';
+import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
+
+const [pagePath, input, tracks2plt, pointsText, roundsText = '3', origin = 'http'] = process.argv.slice(2);
+if (!pagePath || !input || !tracks2plt || !pointsText) {
+  console.error('usage: node bench/web_engines.mjs PAGE INPUT TRACKS2PLT POINTS [ROUNDS] [ORIGIN]');
+  process.exit(2);
+}
+const points = Number(pointsText);
+const rounds = Number(roundsText);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+const seconds = (started) => Number(process.hrtime.bigint() - started) / 1e9;
+
+// tracks2plt, as often, in the input's folder on its name, so that its track
+// is named as the page names it: after the PLT's own name, the download's,
+// written there. Its output is what every download must be.
+const folder = dirname(resolve(input));
+const nativeTimes = [];
+for (let round = 0; round < rounds; ++round) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync(resolve(tracks2plt), ['-o', 'tracks_bin.plt', basename(input)], { cwd: folder });
+  nativeTimes.push(seconds(started));
+  if (run.status !== 0) throw new Error(`tracks2plt: ${run.error || run.stderr}`);
+}
+const expected = readFileSync(join(folder, 'tracks_bin.plt'));
+const expectedHash = sha256(expected);
+rmSync(join(folder, 'tracks_bin.plt'));
+
+const site = await openSite(resolve(pagePath), origin);
+const rows = [];
+try {
+  for (const name of kEngines) {
+    const engine = await launch(name, site);
+    const times = [];
+    try {
+      for (let round = 0; round < rounds; ++round) {
+        const page = await engine.open({ tiles: false });
+        await page.setFiles('#pick-files', resolve(input));
+        await page.waitFor(() => {
+          const row = document.querySelector('#list > li');
+          return row && !row.querySelector('.downloads').hidden && window.quorvanePage.busy() === 0;
+        }, null, { timeout: 600000, interval: 20 });
+        const started = process.hrtime.bigint();
+        const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });
+        times.push(seconds(started));
+        if (saved.name !== 'tracks_bin.plt' || sha256(saved.bytes) !== expectedHash) {
+          throw new Error(`${name}: the page's ${saved.name} (${saved.bytes.length} bytes) differs from tracks2plt's (${expected.length} bytes)`);
+        }
+        await page.close();
+      }
+      rows.push({ name, version: engine.version, time: median(times), times });
+    } finally {
+      await engine.close();
+    }
+  }
+} finally {
+  await site.close();
+}
+
+const native = median(nativeTimes);
+console.log(`${points} points to PLT (${(expected.length / 1e6).toFixed(0)} MB); medians of ${rounds} runs; ` +
+            `the page (${readFileSync(pagePath).length} bytes) ${origin === 'http' ? 'served from http://127.0.0.1' : 'opened from disk'}:`);
+console.log();
+console.log('| engine | points/s | time (each run) | page / tracks2plt |');
+console.log('|---|---:|---:|---:|');
+for (const row of rows) {
+  console.log(`| ${row.version} | ${(points / row.time / 1e6).toFixed(2)} M | ${row.time.toFixed(2)} s ` +
+              `(${row.times.map((time) => time.toFixed(2)).join(', ')}) | ${(row.time / native).toFixed(1)}x the time |`);
+}
+console.log(`| tracks2plt | ${(points / native / 1e6).toFixed(2)} M | ${native.toFixed(2)} s | |`);
