@@ -45,9 +45,14 @@ const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('
 const worker = '\n' + inlinable(
   [read(options.core), `const kCoreWasm = '${coreWasm}';`, read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js')]
     .join('\n'), 'the worker');
-const script = '\n' + inlinable(
-  [read(leaflet, 'leaflet.js'), read(here, 'src', 'texts.js'), read(here, 'src', 'file_feeds.js'), read(here, 'src', 'page.js')].join('\n;\n'),
-  'the page script');
+// The page's own script, a file a job (src/page.js says which), in this
+// order: each uses what those before it declare. They share one function's
+// scope, so that nothing of theirs is global but what the page gives its tests.
+const kPageScripts = ['texts.js', 'language.js', 'file_feeds.js', 'worker_client.js', 'map_view.js', 'rows.js',
+                      'batch.js', 'whole.js', 'pickers.js', 'page.js'];
+const pageScript = ['(() => {', "'use strict';", ...kPageScripts.map((name) => read(here, 'src', name)), '})();']
+  .join('\n');
+const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), pageScript].join('\n;\n'), 'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
 // may start no worker from a file) and inherits this policy: its WebAssembly

@@ -16,6 +16,7 @@
 #include "conversion/fixed6.h"
 #include "conversion/track_outline.h"
 #include "conversion/track_stream.h"
+#include "framework/folder_walk.h"
 
 namespace {
 
@@ -170,5 +171,12 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
 }
 EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_job.outline->Drawn().data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t quorvane_outline_drawn_count() { return g_job.outline->Drawn().size() / 2; }
+
+// 1 when path a comes before path b in the order a folder walk gives its
+// files (PathBefore), else 0: the order tracks2plt and the dialog take a
+// folder's files in.
+EMSCRIPTEN_KEEPALIVE int quorvane_path_before(const char* a, const char* b) {
+    return PathBefore(CString(a), CString(b)) ? 1 : 0;
+}
 
 }  // extern "C"

@@ -64,11 +64,25 @@ function zip64Field(values) {
   return field;
 }
 
-// A zip file of entries [{ name, blob }], a Blob: stored (method 0), names in
-// UTF-8 (flag bit 11), the entries' own Blobs its parts, not copies. The
-// zip64 fields are written only where a size, an offset or the count needs
-// them; limit, for tests, makes them needed sooner.
-async function makeZip(entries, limit = kZip32Limit) {
+// A date (milliseconds since 1970) as MS-DOS writes it into a zip: the local
+// time and date in one 32-bit value, to the even second, held to the years
+// the format has (1980 to 2107). A date not given is 1980-01-01 00:00.
+function dosDateTime(milliseconds) {
+  if (milliseconds === undefined) return 0x00210000;
+  const date = new Date(Math.min(Math.max(milliseconds, new Date(1980, 0, 1).getTime()),
+                                 new Date(2107, 11, 31, 23, 59, 58).getTime()));
+  const time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
+  const day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
+  return ((day << 16) | time) >>> 0;
+}
+
+// A zip file of entries [{ name, blob, modified }], a Blob: stored (method
+// 0), names in UTF-8 (flag bit 11), each dated modified (milliseconds since
+// 1970, as File.lastModified), the entries' own Blobs its parts, not copies.
+// The zip64 fields are written only where a size, an offset or the count
+// needs them; limit, for tests, makes them needed sooner. beforeEach() is
+// called before each entry is read, and may throw to end the making.
+async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {}) {
   const parts = [];
   const central = [];
   let offset = 0;
@@ -78,7 +92,8 @@ async function makeZip(entries, limit = kZip32Limit) {
     view.setUint32(0, signature, true);
     return view;
   };
-  for (const { name, blob } of entries) {
+  for (const { name, blob, modified } of entries) {
+    beforeEach();
     const nameBytes = encoder.encode(name);
     const crc = await crc32(blob);
     const bigSize = blob.size >= limit;
@@ -89,7 +104,7 @@ async function makeZip(entries, limit = kZip32Limit) {
     local.setUint16(4, version, true);      // version needed
     local.setUint16(6, 0x0800, true);       // flags: UTF-8 names
     local.setUint16(8, 0, true);            // method: stored
-    local.setUint32(10, 0x00210000, true);  // time and date: 1980-01-01 00:00
+    local.setUint32(10, dosDateTime(modified), true);  // time and date
     local.setUint32(14, crc, true);
     local.setUint32(18, bigSize ? kZip32Limit : blob.size, true);  // compressed size
     local.setUint32(22, bigSize ? kZip32Limit : blob.size, true);  // size

@@ -3,7 +3,6 @@
 // File given to a worker cannot be read there in every engine, while the
 // page reads it in all of them. Only the piece being read and those the
 // worker holds are in memory.
-'use strict';
 
 class FileFeeds {
   // pieceBytes: the most bytes handed over at once.

@@ -19,9 +19,11 @@
 //   track named after its path, written in the order the core gives for
 //   positions (each file's report.pointsWritten from a look with the same
 //   simplify). Answers { id, reports, text }, reports in the order of files.
-// - { id, kind: 'zip', entries: [{ name, blob }] }: answers { id, zip }, a
-//   Blob of a zip file that stores the entries uncompressed, under their
-//   names made valid on Windows (windowsEntryNames).
+// - { id, kind: 'zip', entries: [{ name, blob, modified }] }: answers
+//   { id, zip }, a Blob of a zip file that stores the entries uncompressed,
+//   under their names made valid on Windows (windowsEntryNames), dated modified.
+// - { id, kind: 'order', paths }: answers { id, order }, the indices of paths
+//   in the order a folder walk gives them (the core's).
 // - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
 //   at once and answer { id, cancelled: true }.
 // The files of a job are read by the page, not here: a File given to a worker
@@ -93,7 +95,7 @@ self.onmessage = (event) => {
     }
     return;
   }
-  const kinds = { look, convert, merge, zip };
+  const kinds = { look, convert, merge, zip, order };
   queue = queue.then(async () => {
     if (cancelled.delete(job.id)) return { id: job.id, cancelled: true };
     let core;
@@ -168,20 +170,29 @@ function startBlobMaker() {
     return here;
   }
 }
-const blobMaker = startBlobMaker();
 const spareBuffers = [];
 const blobsAwaited = new Map();  // part number: { made, failed }
 let lastPart = 0;
-blobMaker.onmessage = ({ data: { part, buffer, blob } }) => {
-  if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
-  const awaited = blobsAwaited.get(part);
-  blobsAwaited.delete(part);
-  if (awaited) awaited.made(blob);
-};
-blobMaker.onerror = (event) => {
-  for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
-  blobsAwaited.clear();
-};
+let blobMaker = null;
+// A maker that fails fails the Blobs it was making, and is replaced.
+function useBlobMaker() {
+  const maker = startBlobMaker();
+  blobMaker = maker;
+  maker.onmessage = ({ data: { part, buffer, blob } }) => {
+    if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
+    const awaited = blobsAwaited.get(part);
+    blobsAwaited.delete(part);
+    if (awaited) awaited.made(blob);
+  };
+  maker.onerror = (event) => {
+    if (event.preventDefault) event.preventDefault();
+    if (maker.terminate) maker.terminate();
+    for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
+    blobsAwaited.clear();
+    if (blobMaker === maker) useBlobMaker();
+  };
+}
+useBlobMaker();
 
 // The pieces of files asked of the page and not yet come: `${id}/${index}`:
 // { got, failed }. One at a time per file.
@@ -390,8 +401,19 @@ async function merge(core, job) {
 async function zip(core, job) {
   try {
     const names = windowsEntryNames(job.entries.map((entry) => entry.name));
-    return { id: job.id, zip: await makeZip(job.entries.map((entry, i) => ({ name: names[i], blob: entry.blob }))) };
+    const entries = job.entries.map((entry, i) => ({ ...entry, name: names[i] }));
+    return { id: job.id, zip: await makeZip(entries, undefined, () => checkCancelled(job.id)) };
   } catch (error) {
-    throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
+    throw error instanceof Failure || error instanceof Cancelled ? error : new Failure('download', reasonOf(error));
   }
+}
+
+// The order of job.paths (a folder's files) in which tracks2plt and the
+// dialog take them: their indices, sorted by the core's PathBefore.
+function order(core, job) {
+  const paths = job.paths.map((path) => allocateText(core, path));
+  const before = (a, b) => core._quorvane_path_before(paths[a], paths[b]) === 1;
+  const sorted = job.paths.map((_, i) => i).sort((a, b) => (before(a, b) ? -1 : before(b, a) ? 1 : 0));
+  for (const path of paths) core._free(path);
+  return { id: job.id, order: sorted };
 }

@@ -1,0 +1,86 @@
+// The page's language, and how it writes texts, numbers, dates and sizes in
+// it: Russian or English, as the person last chose, else as the browser
+// prefers (Russian when it puts Russian before English).
+const kLanguageKey = 'quorvane.language';
+
+// Whether the browser keeps what the page stores (a page opened from disk
+// may have no storage in some engines): a choice then lasts until the page closes.
+function storedLanguage() {
+  try {
+    return localStorage.getItem(kLanguageKey);
+  } catch {
+    return null;
+  }
+}
+
+let language = (() => {
+  const stored = storedLanguage();
+  if (stored === 'ru' || stored === 'en') return stored;
+  for (const tag of navigator.languages || [navigator.language || 'en']) {
+    const primary = tag.toLowerCase().split('-')[0];
+    if (primary === 'ru' || primary === 'en') return primary;
+  }
+  return 'en';
+})();
+
+// The text of key, each {name} replaced by values[name].
+function text(key, values = {}) {
+  return kTexts[language][key].replace(/\{(\w+)\}/g, (_, name) => values[name]);
+}
+
+// A number with digits decimals, as the language writes it.
+const number = (value, digits = 0) => value.toLocaleString(language, {
+  minimumFractionDigits: digits, maximumFractionDigits: digits });
+
+// A decimal written by the core (a coordinate, "55.727578"), with the
+// language's decimal sign.
+const decimal = (written) => (language === 'ru' ? written.replace('.', ',') : written);
+
+// A file's last change, to the minute: a daily log's day and end.
+const dateOf = (milliseconds) => new Date(milliseconds).toLocaleString(language, {
+  day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' });
+
+// A size in bytes, kB or MB (of 1,000 and 1,000,000 bytes).
+function sizeOf(bytes) {
+  if (bytes < 1000) return text('sizeBytes', { count: number(bytes) });
+  if (bytes < 1000000) return text('sizeKb', { count: number(bytes / 1000, 1) });
+  return text('sizeMb', { count: number(bytes / 1000000, 1) });
+}
+
+// A distance in metres, as typed into Simplify: a number of 0 or more, its
+// decimal sign a dot or a comma in either language; empty is 0. NaN when it
+// is no such number.
+function parseMetres(typed) {
+  const value = typed.trim().replace(',', '.');
+  if (value === '') return 0;
+  return /^(\d+\.?\d*|\.\d+)$/.test(value) ? Number(value) : NaN;
+}
+
+// Every element's text in the language: [data-text] its content,
+// [data-label] its accessible name (key LABELLabel).
+function translate(root = document) {
+  for (const element of root.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
+  for (const element of root.querySelectorAll('[data-label]')) {
+    element.setAttribute('aria-label', text(`${element.dataset.label}Label`));
+  }
+}
+
+const languageChanged = [];  // what else to write anew: functions called after translate()
+
+function setLanguage(chosen, remember) {
+  language = chosen;
+  if (remember) {
+    try {
+      localStorage.setItem(kLanguageKey, chosen);
+    } catch {
+      // Not kept: the choice lasts while the page is open.
+    }
+  }
+  document.documentElement.lang = language;
+  document.title = text('title');
+  for (const button of document.querySelectorAll('[data-language]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === language));
+  }
+  translate();
+  for (const write of languageChanged) write();
+}

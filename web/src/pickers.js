@@ -1,0 +1,110 @@
+// What the user gives: files as they are, folders as every tracks.bin in
+// them and below (any letter case), each with its path from what was given,
+// a folder's files in the order tracks2plt and the dialog take them (the
+// core's). Each pick or drop adds to the batch, in the order they were
+// made, even when a folder takes a while to walk; Clear drops those still
+// being walked.
+const pickers = (() => {
+  const $ = (selector) => document.querySelector(selector);
+  const isTracksBin = (name) => name.toLowerCase() === 'tracks.bin';
+  // The owner of the folders' order jobs, which no batch cancels.
+  const orderOwner = new Owner();
+  let added = Promise.resolve();  // the additions made so far, in order
+  let cleared = 0;                // the Clears so far
+
+  // found, [{ file, path }] of one folder, in the core's order of their paths.
+  async function inFolderOrder(found) {
+    if (found.length < 2) return found;
+    const { order } = await workers.run({ kind: 'order', paths: found.map((each) => each.path) }, orderOwner);
+    return order.map((index) => found[index]);
+  }
+
+  // Adds what finding (a promise of [{ file, path }], already under way)
+  // finds, after every addition made before it, unless Clear came between.
+  function addWhenFound(finding) {
+    const at = cleared;
+    ++batch.working;
+    added = added.then(async () => {
+      try {
+        const found = await finding;
+        if (at === cleared) addFiles(found);
+      } catch (error) {
+        if (at === cleared) showBatchProblem(text('problemRead', { reason: error.message }));
+      } finally {
+        --batch.working;
+      }
+    });
+  }
+
+  function readAllEntries(directory) {
+    const reader = directory.createReader();
+    const all = [];
+    return new Promise((resolve, reject) => {
+      const more = () => reader.readEntries((entries) => {
+        if (entries.length === 0) resolve(all);
+        else {
+          all.push(...entries);
+          more();
+        }
+      }, reject);
+      more();
+    });
+  }
+  async function tracksBelow(directory, found) {
+    for (const entry of await readAllEntries(directory)) {
+      if (entry.isDirectory) await tracksBelow(entry, found);
+      else if (isTracksBin(entry.name)) {
+        const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+        found.push({ file, path: entry.fullPath.replace(/^\//, '') });
+      }
+    }
+  }
+
+  // The choosers open from buttons, which Tab reaches and Enter or Space press.
+  $('#choose-files').addEventListener('click', () => $('#pick-files').click());
+  $('#choose-folder').addEventListener('click', () => $('#pick-folder').click());
+  $('#pick-files').addEventListener('change', (event) => {
+    addWhenFound(Promise.resolve([...event.target.files].map((file) => ({ file, path: file.name }))));
+    event.target.value = '';
+  });
+  $('#pick-folder').addEventListener('change', (event) => {
+    addWhenFound(inFolderOrder([...event.target.files]
+      .filter((file) => isTracksBin(file.name))
+      .map((file) => ({ file, path: file.webkitRelativePath || file.name }))));
+    event.target.value = '';
+  });
+
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    $('#drop').classList.add('over');
+  });
+  document.addEventListener('dragleave', () => $('#drop').classList.remove('over'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    $('#drop').classList.remove('over');
+    const transfer = event.dataTransfer;
+    // The entries must be taken before the first await, while the drop's data lasts.
+    const entries = [...transfer.items].filter((item) => item.kind === 'file')
+      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
+    const plainFiles = [...transfer.files];
+    addWhenFound((async () => {
+      const found = [];
+      for (let i = 0; i < plainFiles.length; ++i) {
+        const entry = entries[i];
+        if (entry && entry.isDirectory) {
+          const below = [];
+          await tracksBelow(entry, below);
+          found.push(...await inFolderOrder(below));
+        } else {
+          found.push({ file: plainFiles[i], path: plainFiles[i].name });
+        }
+      }
+      return found;
+    })());
+  });
+
+  return {
+    // Clear: what is still being found is not added.
+    cleared: () => { ++cleared; },
+  };
+})();
