@@ -13,7 +13,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, launch, openSite } from './engines.mjs';
 
@@ -42,18 +42,28 @@ before(async () => {
   site = await openSite(pagePath, origin);
   engine = await launch(engineName, site);
 });
+// A test that failed leaves no page at work beside the next.
+afterEach(() => engine?.closePages());
 after(async () => {
   await engine?.close();
   await site?.close();
   rmSync(folder, { recursive: true });
 });
 
-function settled(page, count) {
-  return page.waitFor((expected) => {
-    const rows = document.querySelectorAll('#list > li');
-    return rows.length === expected && window.quorvanePage.busy() === 0 &&
-      [...rows].every((row) => row.querySelector('.progress').hidden);
-  }, count, { timeout: 60000 });
+async function settled(page, count) {
+  try {
+    await page.waitFor((expected) => {
+      const rows = document.querySelectorAll('#list > li');
+      return rows.length === expected && window.quorvanePage.busy() === 0 &&
+        [...rows].every((row) => row.querySelector('.progress').hidden);
+    }, count, { timeout: 60000 });
+  } catch (error) {
+    // What the rows say: a file still read, or one that failed.
+    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
+      rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
+    error.message += `\nthe page: ${JSON.stringify(state)}`;
+    throw error;
+  }
 }
 
 // axe-core's violations on the page as it is now: "rule: target, ..." each.

@@ -556,8 +556,9 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
 // tiles (true: answered; false: refused, as offline), initScript
 // ({ script, argument }, run before the page's own, where can.initScript) }.
-// Firefox and WebKit take their language from the browser's settings, so a
-// browser is started for each locale asked for.
+// closePages() closes those still open. Firefox and WebKit take their
+// language from the browser's settings, so a browser is started for each
+// locale asked for.
 export async function launch(name, site) {
   if (!kDrivers[name]) throw new Error(`no engine ${name}: ${kEngines.join(', ')}`);
   const instances = new Map();
@@ -571,13 +572,26 @@ export async function launch(name, site) {
     return instances.get(key);
   };
   const first = await instance('en-US');
+  // The pages open, for a test that failed before it closed its own.
+  const pages = new Set();
   return {
     name,
     version: first.version,
     can: kCapabilities[name],
     site,
-    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null } = {}) =>
-      (await instance(locale)).open(site, { locale, phone, tiles, initScript }),
+    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null } = {}) => {
+      const page = await (await instance(locale)).open(site, { locale, phone, tiles, initScript });
+      pages.add(page);
+      const close = page.close.bind(page);
+      page.close = () => {
+        pages.delete(page);
+        return close();
+      };
+      return page;
+    },
+    closePages: async () => {
+      for (const page of [...pages]) await page.close().catch(() => {});
+    },
     close: async () => {
       for (const engine of instances.values()) await engine.close();
       instances.clear();

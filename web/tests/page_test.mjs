@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
 
@@ -145,6 +145,8 @@ before(async () => {
   engine = await launch(engineName, site);
   console.log(`${engine.version}, the page from ${site.url}`);
 });
+// A test that failed leaves no page at work beside the next.
+afterEach(() => engine?.closePages());
 after(async () => {
   await engine?.close();
   await site?.close();
@@ -168,12 +170,20 @@ async function closeClean(page) {
 }
 
 // Waits until every file given is converted and described.
-function settled(page, count) {
-  return page.waitFor((expected) => {
-    const rows = document.querySelectorAll('#list > li');
-    return rows.length === expected && window.quorvanePage.busy() === 0 &&
-      [...rows].every((row) => !row.querySelector('.downloads').hidden);
-  }, count, { timeout: 60000 });
+async function settled(page, count) {
+  try {
+    await page.waitFor((expected) => {
+      const rows = document.querySelectorAll('#list > li');
+      return rows.length === expected && window.quorvanePage.busy() === 0 &&
+        [...rows].every((row) => !row.querySelector('.downloads').hidden);
+    }, count, { timeout: 60000 });
+  } catch (error) {
+    // What the rows say: a file still read, or one that failed.
+    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
+      rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
+    error.message += `\nthe page: ${JSON.stringify(state)}`;
+    throw error;
+  }
 }
 
 // Until the worker has answered every job, even those cancelled, and the map has been painted.
