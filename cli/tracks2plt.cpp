@@ -13,6 +13,7 @@
 #include "cli/console.h"
 #include "cli/messages.h"
 #include "conversion/convert.h"
+#include "conversion/file_warnings.h"
 #include "framework/folder_walk.h"
 #include "quorvane_version.h"
 
@@ -234,7 +235,7 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
     case ConversionStatus::converted: break;
     case ConversionStatus::cannotOpenInput: PrintProblem(subject, Text::cannotOpen, report.systemError); return;
     case ConversionStatus::cannotCreateOutput: PrintProblem(subject, Text::cannotCreate, report.systemError); return;
-    case ConversionStatus::noTracks: PrintProblem(file, Text::noTracks); break;
+    case ConversionStatus::noTracks: break;
     case ConversionStatus::readError: PrintProblem(subject, Text::readError, report.systemError); return;
     case ConversionStatus::writeError:
         if (standardOutput) subject = Say(Text::standardOutput);
@@ -244,13 +245,19 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
     const auto say = [&file](const std::string& text) {
         PrintErrorLine("tracks2plt: " + std::string(file) + ": " + text);
     };
-    if (report.EmptyFile()) {
-        say(Say(Text::emptyFile));
-    } else if (report.ShortHeader()) {
-        say(Say(Text::shorterThanARecord, {std::to_string(report.inputBytes), std::to_string(kTrackRecordSize)}));
-    }
-    if (const std::uint64_t left = report.BytesLeftOver()) {
-        say(Say(left == 1 ? Text::byteLeftOver : Text::bytesLeftOver, {std::to_string(left)}));
+    for (const FileWarning warning : WarningsOf(report)) {
+        switch (warning) {
+        case FileWarning::noTracks: PrintProblem(file, Text::noTracks); break;
+        case FileWarning::emptyFile: say(Say(Text::emptyFile)); break;
+        case FileWarning::shorterThanARecord:
+            say(Say(Text::shorterThanARecord, {std::to_string(report.inputBytes), std::to_string(kTrackRecordSize)}));
+            break;
+        case FileWarning::bytesLeftOver: {
+            const std::uint64_t left = report.BytesLeftOver();
+            say(Say(left == 1 ? Text::byteLeftOver : Text::bytesLeftOver, {std::to_string(left)}));
+            break;
+        }
+        }
     }
     if (report.status != ConversionStatus::converted) return;
     if (report.pointsLeftOut > 0) {

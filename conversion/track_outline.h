@@ -1,6 +1,7 @@
 // What a front end shows of a track besides its text: the points that have a
 // position (those GPX, KML and GeoJSON hold), their great-circle length and
-// bounding box, and a thinned copy of the points written, for drawing.
+// bounding box, the length of the line simplifying kept, and a thinned copy
+// of the points written, for drawing.
 // TrackStream (track_stream.h) feeds it as it reads the records.
 #pragma once
 
@@ -43,12 +44,21 @@ public:
         ++m_offered;
     }
 
+    // The next position simplifying kept: the kept line measured.
+    void MeasureKept(const PointCodes& point) {
+        if (m_kept++ > 0) m_keptLengthKm += StepKm(m_lastKept, point);
+        m_lastKept = point;
+    }
+
     // Adds the last point written to the drawn ones, when thinning left it out.
     void Finish();
 
     std::uint64_t Positions() const { return m_positions; }
     // The great-circle length, in km, on a sphere of the Earth's mean radius.
     double LengthKm() const { return m_lengthKm; }
+    // The length of the line through the points simplifying kept, in km; the
+    // track's own length when nothing was simplified.
+    double KeptLengthKm() const { return m_kept > 0 ? m_keptLengthKm : m_lengthKm; }
     // In degrees; valid when Positions() > 0.
     double South() const { return DecodeCoordinate(m_south); }
     double North() const { return DecodeCoordinate(m_north); }
@@ -98,6 +108,9 @@ private:
 
     std::uint64_t m_positions = 0;
     double m_lengthKm = 0.0;
+    std::uint64_t m_kept = 0;  // positions simplifying kept, measured so far
+    double m_keptLengthKm = 0.0;
+    PointCodes m_lastKept{};
     // The bounds as coordinate values, decoded when asked for: decoding keeps order.
     std::uint32_t m_south = 0, m_north = 0, m_west = 0, m_east = 0;
     PointCodes m_lastMeasured{};

@@ -207,7 +207,10 @@ void TrackStream::WriteKept() {
     std::unique_ptr<unsigned char[]> block(new unsigned char[kRecordsPerBlock * kTrackRecordSize]);
     std::size_t filled = 0;
     m_simplifier->ForEachKept([&](std::uint64_t, const PointCodes& point) {
-        if (m_outline && point.latitude < kFirstValueAbove90) m_outline->Draw(point);
+        if (m_outline && point.latitude < kFirstValueAbove90) {
+            m_outline->MeasureKept(point);
+            m_outline->Draw(point);
+        }
         if (!m_document) return;
         PutWord(block.get() + filled * kTrackRecordSize, point.longitude);
         PutWord(block.get() + filled * kTrackRecordSize + 4, point.latitude);

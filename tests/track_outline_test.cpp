@@ -30,9 +30,10 @@ Bytes Track(const std::vector<std::pair<double, double>>& points) {
     return bytes;
 }
 
-void Outline(const Bytes& input, std::size_t piece, TrackOutline& outline) {
+void Outline(const Bytes& input, std::size_t piece, TrackOutline& outline, double simplifyMetres = 0.0) {
     TrackOptions options;
     options.outline = &outline;
+    options.simplifyMetres = simplifyMetres;
     TrackStream stream(options);
     for (std::size_t at = 0; at < input.size(); at += piece) stream.Feed(input.data() + at, std::min(piece, input.size() - at));
     stream.Finish();
@@ -95,6 +96,24 @@ TEST(TrackOutline, IsTheSameInAnyPiecesBoundedAndKeepsTheEnds) {
         EXPECT_EQ(pieces.LengthKm(), whole.LengthKm()) << piece;
         EXPECT_EQ(pieces.South(), whole.South()) << piece;
     }
+}
+
+// A zigzag of 1 km legs, its corners a few metres off a straight line:
+// simplifying to 10 m keeps the line from end to end, shorter than the track.
+TEST(TrackOutline, MeasuresTheLineSimplifyingKept) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 20; ++i) points.emplace_back(55.0 + i * 0.009, 37.0 + (i % 2) * 0.0001);
+    TrackOutline whole(100);
+    Outline(Track(points), 8, whole);
+    EXPECT_EQ(whole.KeptLengthKm(), whole.LengthKm());
+    TrackOutline simplified(100);
+    Outline(Track(points), 8, simplified, 10.0);
+    EXPECT_EQ(simplified.LengthKm(), whole.LengthKm());
+    ASSERT_EQ(simplified.Drawn().size(), 4u);  // the two ends
+    TrackOutline ends(100);
+    Outline(Track({points.front(), points.back()}), 8, ends);
+    EXPECT_NEAR(simplified.KeptLengthKm(), ends.LengthKm(), 1e-9);
+    EXPECT_LT(simplified.KeptLengthKm(), whole.LengthKm() - 2e-4);
 }
 
 }  // namespace

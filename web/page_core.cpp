@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/convert.h"
+#include "conversion/file_warnings.h"
 #include "conversion/fixed6.h"
 #include "conversion/track_outline.h"
 #include "conversion/track_stream.h"
@@ -109,33 +112,37 @@ EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t s
     return g_job.stream->Feed(bytes, size) ? 1 : 0;
 }
 
-// Ends the file and returns its figures, valid until the next job: status
-// (0 converted, 1 no tracks), inputBytes, recordsRead, pointsDropped,
-// pointsAbove90, pointsWritten, pointsLeftOut, PltPoints(), Positions(),
-// PltPointsWritten(), EmptyFile(), ShortHeader(), BytesLeftOver(), all below
-// 2^53 and so exact as JavaScript numbers.
-EMSCRIPTEN_KEEPALIVE const double* quorvane_finish() {
-    static double figures[13];
+// Ends the file and returns its report as a JSON object, valid until the
+// next job: its status ("converted" or "noTracks"), its figures by the
+// report's names (all below 2^53, so exact as JavaScript numbers) and its
+// warnings (WarningsOf), by name.
+EMSCRIPTEN_KEEPALIVE const char* quorvane_finish() {
+    static std::string json;
     const ConversionReport report = g_job.stream->Finish();
     g_job.stream.reset();
-    const double values[] = {
-        report.status == ConversionStatus::converted ? 0.0 : 1.0,
-        static_cast<double>(report.inputBytes),
-        static_cast<double>(report.recordsRead),
-        static_cast<double>(report.pointsDropped),
-        static_cast<double>(report.pointsAbove90),
-        static_cast<double>(report.pointsWritten),
-        static_cast<double>(report.pointsLeftOut),
-        static_cast<double>(report.PltPoints()),
-        static_cast<double>(report.Positions()),
-        static_cast<double>(report.PltPointsWritten()),
-        report.EmptyFile() ? 1.0 : 0.0,
-        report.ShortHeader() ? 1.0 : 0.0,
-        static_cast<double>(report.BytesLeftOver()),
+    const std::pair<const char*, std::uint64_t> figures[] = {
+        {"inputBytes", report.inputBytes},
+        {"recordsRead", report.recordsRead},
+        {"pointsDropped", report.pointsDropped},
+        {"pointsAbove90", report.pointsAbove90},
+        {"pointsWritten", report.pointsWritten},
+        {"pointsLeftOut", report.pointsLeftOut},
+        {"pltPoints", report.PltPoints()},
+        {"positions", report.Positions()},
+        {"pltPointsWritten", report.PltPointsWritten()},
+        {"bytesLeftOver", report.BytesLeftOver()},
+        {"recordBytes", kTrackRecordSize},
     };
-    static_assert(sizeof values == sizeof figures, "one figure a field");
-    for (std::size_t i = 0; i < sizeof values / sizeof *values; ++i) figures[i] = values[i];
-    return figures;
+    json = report.status == ConversionStatus::converted ? R"({"status":"converted")" : R"({"status":"noTracks")";
+    for (const auto& [name, value] : figures) json += std::string(",\"") + name + "\":" + std::to_string(value);
+    json += R"(,"warnings":[)";
+    const char* separator = "";
+    for (const FileWarning warning : WarningsOf(report)) {
+        json += std::string(separator) + '"' + FileWarningName(warning) + '"';
+        separator = ",";
+    }
+    json += "]}";
+    return json.c_str();
 }
 
 // Ends the document started by quorvane_document.
@@ -157,11 +164,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* quorvane_merge_order(int format, const
 }
 
 // The outline of the last look: the points with a position, the length in
-// km, a side of the bounding box (0 south, 1 west, 2 north, 3 east) printed
+// km (and that of the line simplifying kept), a side of the bounding box (0 south, 1 west, 2 north, 3 east) printed
 // as the track's coordinates are (valid until the next call), and the drawn
 // points as latitude, longitude pairs.
 EMSCRIPTEN_KEEPALIVE double quorvane_outline_positions() { return static_cast<double>(g_job.outline->Positions()); }
 EMSCRIPTEN_KEEPALIVE double quorvane_outline_length_km() { return g_job.outline->LengthKm(); }
+EMSCRIPTEN_KEEPALIVE double quorvane_outline_kept_length_km() { return g_job.outline->KeptLengthKm(); }
 EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
     const TrackOutline& outline = *g_job.outline;
     const double bounds[] = {outline.South(), outline.West(), outline.North(), outline.East()};

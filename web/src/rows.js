@@ -50,16 +50,11 @@ const rows = (() => {
                           download: 'problemDownload', nothing: 'problemNothingRead' };
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
-  // What the core's report says of a file beyond its figures, in the order
-  // tracks2plt says it.
-  function warnings(report) {
-    const lines = [];
-    if (report.status === 'noTracks') lines.push(text('problemNoTracks'));
-    if (report.emptyFile) lines.push(text('problemEmpty'));
-    else if (report.shortHeader) lines.push(text('problemShort', { count: number(report.inputBytes), record: 8 }));
-    if (report.bytesLeftOver > 0) lines.push(text('problemTail', { count: number(report.bytesLeftOver) }));
-    return lines;
-  }
+  // The core's warnings of a file, in its order, in the page's words.
+  const kWarningTexts = { noTracks: 'problemNoTracks', emptyFile: 'problemEmpty', shorterThanARecord: 'problemShort',
+                          bytesLeftOver: 'problemTail' };
+  const warnings = (report) => report.warnings.map((warning) => text(kWarningTexts[warning], {
+    bytes: number(report.inputBytes), record: number(report.recordBytes), count: number(report.bytesLeftOver) }));
 
   // The row of entry as state shows it (a file's state in a run of
   // simplify metres): { look, failure, downloadFailure, names, drawn }.
@@ -95,8 +90,8 @@ const rows = (() => {
     $('.kept-label', row).textContent = text('pointsKept', { metres });
     $('.kept', row).textContent = points(report.pltPointsWritten, report.pointsWritten);
     const outline = state.look.outline;
-    $('.length', row).textContent = simplify > 0 && outline.writtenLengthKm !== undefined
-      ? text('lengthSimplified', { km: number(outline.lengthKm, 3), simplified: number(outline.writtenLengthKm, 3), metres })
+    $('.length', row).textContent = simplify > 0
+      ? text('lengthSimplified', { km: number(outline.lengthKm, 3), simplified: number(outline.keptLengthKm, 3), metres })
       : text('lengthValue', { km: number(outline.lengthKm, 3) });
     const [south, west, north, east] = outline.boundsText.map(decimal);
     $('.bounds', row).textContent = outline.positions > 0 ? text('boundsValue', { south, west, north, east })

@@ -51,11 +51,6 @@ const kSpareBuffers = 4;
 const kPieceBytes = 1024 * 1024;
 const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
 
-// The core's figures of a file (quorvane_finish), in the order it writes them.
-const kReportFields = ['status', 'inputBytes', 'recordsRead', 'pointsDropped', 'pointsAbove90', 'pointsWritten',
-                       'pointsLeftOut', 'pltPoints', 'positions', 'pltPointsWritten', 'emptyFile', 'shortHeader',
-                       'bytesLeftOver'];
-const kStatuses = ['converted', 'noTracks'];
 
 class Failure extends Error {
   constructor(why, reason) {
@@ -317,16 +312,9 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
   checkCancelled(job.id);
 }
 
-// The core's figures of the file just finished.
-function finish(core) {
-  const at = core._quorvane_finish() / 8;
-  const figures = core.HEAPF64.subarray(at, at + kReportFields.length);
-  const report = {};
-  kReportFields.forEach((field, i) => { report[field] = figures[i]; });
-  report.status = kStatuses[report.status];
-  for (const flag of ['emptyFile', 'shortHeader']) report[flag] = report[flag] === 1;
-  return report;
-}
+// The core's report of the file just finished: its status, its figures and
+// its warnings, by the names the core gives them.
+const finish = (core) => JSON.parse(core.UTF8ToString(core._quorvane_finish()));
 
 // Collects the text the core hands over into a TextParts.
 function gatherText(core) {
@@ -345,6 +333,7 @@ async function look(core, job) {
   const outline = {
     positions: core._quorvane_outline_positions(),
     lengthKm: core._quorvane_outline_length_km(),
+    keptLengthKm: core._quorvane_outline_kept_length_km(),
     drawn: core.HEAPF64.slice(at, at + 2 * count),
     boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
   };
