@@ -23,11 +23,11 @@ extern const char kDigitPairs[201];  // and the NUL of its literal
 // The exact route: the standard library, which rounds the double's exact
 // binary value as printf does (std::to_chars, or "%.6f" where the C++ library
 // has no floating-point to_chars; exact/, picked by the build). Out of line:
-// of the 2^31 coordinate codes, 163 take it.
+// of the 2^31 coordinate codes, 163 take it (the exhaustive test counts them).
 char* FormatFixed6Exact(double value, char* out);
 
 // The exact route of FormatCoordinate: FormatFixed6Exact of the decoded angle.
-// Of the 2^31 coordinate codes, 135 take it.
+// Of the 2^31 coordinate codes, 135 take it (the exhaustive test counts them).
 char* FormatCoordinateExact(std::uint32_t code, char* out);
 
 // FormatFixed6's route for values below kFastLimit, and why it is exact.
