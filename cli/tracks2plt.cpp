@@ -114,7 +114,9 @@ int ParseLongOption(int argc, char** argv, int& i, Options& options) {
     const LongOptionMatch match = MatchLongOption(kOptions, kOptionCount, body, length);
     if (!match.possibilities.empty()) {
         std::string possibilities;
-        for (const OptionName* option : match.possibilities) possibilities += std::string(" '--") + option->name + "'";
+        for (const OptionName* option : match.possibilities) {
+            possibilities += std::string(" '--") + option->name + "'";
+        }
         return UsageError(Say(Text::ambiguousOption, {arg, possibilities}));
     }
     const OptionName* found = match.found;
@@ -159,11 +161,9 @@ int ParseShortOptions(int argc, char** argv, int& i, Options& options) {
     return kGoOn;
 }
 
-// Our own parser, not getopt_long: that one words its errors in the C
-// library's language, English alone in the Windows build; these go through
-// Say in both languages on every system.
 // Parses argv into options, as GNU tools do: options anywhere, "--" ending
 // them, "-" a name. Returns kGoOn, or the status to exit with.
+// Our own, not getopt_long, whose errors the Windows build's C library words in English alone: ours are Say's.
 int ParseArguments(int argc, char** argv, Options& options) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {

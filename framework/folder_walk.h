@@ -53,6 +53,7 @@ struct GivenFiles {
     std::vector<Problem> problems;
 };
 
+// The files that paths stand for, with where their folders fell short.
 GivenFiles FilesOf(const std::vector<CString>& paths, const char* name);
 
 // Whether path names a folder (or a link to one).
