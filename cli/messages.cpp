@@ -128,6 +128,7 @@ const Texts kTexts[] = {
     {"option '%s' requires an argument", "для параметра «%s» требуется аргумент"},
     {"option '%s' doesn't allow an argument", "для параметра «%s» нельзя использовать аргумент"},
     {"unrecognized option '%s'", "параметр «%s» не распознан"},
+    {"option '%s' is ambiguous; possibilities:%s", "двусмысленный параметр «%s»; возможные варианты:%s"},
     {"option '%s' given more than once", "параметр «%s» задан больше одного раза"},
     {"invalid argument '%s' for '%s'", "недопустимый аргумент «%s» для «%s»"},
     {"Valid arguments are: 'plt', 'gpx', 'kml', 'geojson'", "Допустимые аргументы: «plt», «gpx», «kml», «geojson»"},

@@ -17,6 +17,7 @@ enum class Text {
     longOptionNeedsArgument,
     longOptionTakesNoArgument,
     unrecognizedOption,
+    ambiguousOption,  // %s: the option as given, then " '--NAME'" for each it may stand for
     optionGivenTwice,
     invalidArgument,
     validFormats,

@@ -12,6 +12,7 @@
 
 #include "cli/console.h"
 #include "cli/messages.h"
+#include "cli/options.h"
 #include "conversion/convert.h"
 #include "conversion/file_warnings.h"
 #include "framework/folder_walk.h"
@@ -52,21 +53,6 @@ int UsageError(const std::string& problem, const std::string& more = std::string
     PrintErrorLines(Say(Text::tryHelp));
     return kUsageError;
 }
-
-enum class Option { format, output, simplify, help, version };
-
-struct OptionName {
-    const char* name;  // after "--"
-    char letter;       // after "-"; 0 for none
-    bool takesValue;
-    Option option;
-};
-
-const OptionName kOptions[] = {
-    {"format", 'f', true, Option::format},   {"output", 'o', true, Option::output},
-    {"simplify", 0, true, Option::simplify}, {"help", 'h', false, Option::help},
-    {"version", 0, false, Option::version},
-};
 
 // Whether text is a distance in metres: digits with at most one decimal point.
 bool ParseMetres(const char* text, double& metres) {
@@ -120,17 +106,21 @@ int Take(const OptionName& given, const char* value, Options& options) {
 }
 
 // A long option, "--name" or "--name=VALUE", its name shortened to any
-// prefix, as getopt_long takes it. No two names begin with the same letter,
-// so a prefix names one option at most.
+// prefix, as getopt_long takes it (MatchLongOption).
 int ParseLongOption(int argc, char** argv, int& i, Options& options) {
     const char* arg = argv[i];
     const char* body = arg + 2;
     const char* equals = std::strchr(body, '=');
     const std::size_t length = equals ? static_cast<std::size_t>(equals - body) : std::strlen(body);
-    const OptionName* found = nullptr;
-    for (const OptionName& option : kOptions) {
-        if (length > 0 && std::strncmp(option.name, body, length) == 0) found = &option;
+    const LongOptionMatch match = MatchLongOption(kOptions, kOptionCount, body, length);
+    if (!match.possibilities.empty()) {
+        std::string possibilities;
+        for (const OptionName* option : match.possibilities) {
+            possibilities += std::string(" '--") + option->name + "'";
+        }
+        return UsageError(Say(Text::ambiguousOption, {arg, possibilities}));
     }
+    const OptionName* found = match.found;
     if (!found) return UsageError(Say(Text::unrecognizedOption, {arg}));
     const std::string spelled = std::string("--") + found->name;
     const char* value = nullptr;
@@ -151,8 +141,8 @@ int ParseShortOptions(int argc, char** argv, int& i, Options& options) {
     const char* arg = argv[i];
     for (const char* at = arg + 1; *at; ++at) {
         const OptionName* found = nullptr;
-        for (const OptionName& option : kOptions) {
-            if (option.letter != 0 && option.letter == *at) found = &option;
+        for (std::size_t k = 0; k < kOptionCount && !found; ++k) {
+            if (kOptions[k].letter != 0 && kOptions[k].letter == *at) found = &kOptions[k];
         }
         const std::string letter(1, *at);
         if (!found) return UsageError(Say(Text::invalidOption, {letter}));
@@ -174,6 +164,7 @@ int ParseShortOptions(int argc, char** argv, int& i, Options& options) {
 
 // Parses argv into options, as GNU tools do: options anywhere, "--" ending
 // them, "-" a name. Returns kGoOn, or the status to exit with.
+// Our own, not getopt_long, whose errors the Windows build's C library words in English alone: ours are Say's.
 int ParseArguments(int argc, char** argv, Options& options) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -203,27 +194,19 @@ void PrintProblem(const CString& subject, Text what, long systemError = 0) {
     PrintErrorLine(line);
 }
 
-// The files the inputs stand for, each folder's tracks.bin files in the
-// order of their paths. Tells what a folder walk left out; status becomes
+// The files the inputs stand for (FilesOf), each folder's tracks.bin files in
+// the order of their paths. Tells where a folder fell short; status becomes
 // kFileProblem then.
-std::vector<CString> FilesOf(const std::vector<const char*>& inputs, int& status) {
-    std::vector<CString> files;
-    for (const char* input : inputs) {
-        if (!IsFolder(input)) {
-            files.push_back(input);
-            continue;
-        }
-        FileSearch search;
-        FindFiles(input, "tracks.bin", search);
-        for (const FileSearch::LeftOut& entry : search.leftOut) {
-            PrintProblem(entry.path, entry.systemError != 0 ? Text::cannotList : Text::nameNotInCodePage,
-                         entry.systemError);
-        }
-        if (search.found.empty() && search.leftOut.empty()) PrintProblem(input, Text::noTracksBinInFolder);
-        if (!search.leftOut.empty() || search.found.empty()) status = kFileProblem;
-        files.insert(files.end(), search.found.begin(), search.found.end());
+std::vector<CString> InputFiles(const std::vector<const char*>& inputs, int& status) {
+    const GivenFiles given = FilesOf(std::vector<CString>(inputs.begin(), inputs.end()), "tracks.bin");
+    for (const GivenFiles::Problem& problem : given.problems) {
+        const Text what = problem.emptyFolder        ? Text::noTracksBinInFolder
+                          : problem.systemError != 0 ? Text::cannotList
+                                                     : Text::nameNotInCodePage;
+        PrintProblem(problem.path, what, problem.systemError);
+        status = kFileProblem;
     }
-    return files;
+    return given.files;
 }
 
 // Tells the user what happened to file, GNU style: "tracks2plt: FILE: what
@@ -270,32 +253,25 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
     }
 }
 
-// A failure that ends the run: a read or write error.
-bool EndsTheRun(const ConversionReport& report) {
-    return report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError;
-}
-
-// Each file into a file of its own beside it, or the one file into -o's.
-// A PLT track is described by its output's name, as the Windows program
-// writes it; the other formats name the track after file.
+// Each file into a file of its own beside it, or the one file into -o's,
+// its track named by TrackName (standard output's as the file beside it).
 int ConvertEach(const std::vector<CString>& files, const Options& options) {
     int status = kAllConverted;
-    const bool plt = options.format == TrackFormat::plt;
     for (const CString& file : files) {
         const CString besideInput = MakeOutputPath(file, TrackFormatName(options.format));
-        TrackTarget target{besideInput, plt ? besideInput : file, false, options.format};
+        TrackTarget target{besideInput, CString(), false, options.format};
         if (options.output && std::strcmp(options.output, "-") == 0) {
             target.path = CString();
             target.standardOutput = true;
         } else if (options.output) {
             target.path = options.output;
-            if (plt) target.description = options.output;
         }
+        target.description = TrackName(options.format, file, target.standardOutput ? besideInput : target.path);
         const ConversionReport report = ConvertTrackFileTo(file, target, options.track);
         Report(file, report, options, target.standardOutput);
         if (report.status != ConversionStatus::converted) status = kFileProblem;
         // A read or write error ends the whole batch, as in the Windows program.
-        if (EndsTheRun(report)) break;
+        if (report.ReadOrWriteFailed()) break;
     }
     return status;
 }
@@ -339,7 +315,7 @@ int ConvertIntoOne(const std::vector<CString>& files, const Options& options) {
         const ConversionReport report = ConvertTrackFileInto(files[i], &document, files[i], options.track);
         Report(files[i], report, options, standardOutput);
         if (report.status != ConversionStatus::converted) status = kFileProblem;
-        if (EndsTheRun(report)) return status;
+        if (report.ReadOrWriteFailed()) return status;
     }
     try {
         document.Finish();
@@ -360,7 +336,7 @@ int main(int argc, char** argv) {
     if (parsed != kGoOn) return parsed;
 
     int status = kAllConverted;
-    const std::vector<CString> files = FilesOf(options.inputs, status);
+    const std::vector<CString> files = InputFiles(options.inputs, status);
     if (files.empty()) return status;
     const int converted =
         options.output && files.size() > 1 ? ConvertIntoOne(files, options) : ConvertEach(files, options);

@@ -78,6 +78,10 @@ CString MakeOutputPath(const CString& inputPath, const char* extension) {
     return stem + "_bin." + extension;
 }
 
+CString TrackName(TrackFormat format, const CString& inputPath, const CString& outputPath) {
+    return format == TrackFormat::plt ? outputPath : inputPath;
+}
+
 ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget& target, const TrackOptions& options) {
     CFileException error;
     CFile input;
@@ -94,7 +98,7 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
         target.format, target.description,
         [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
     const ConversionReport report = ReadInto(input, stream);
-    if (report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError) return report;
+    if (report.ReadOrWriteFailed()) return report;
     try {
         output.Close();
     } catch (const CFileException& writeError) {
@@ -113,7 +117,5 @@ ConversionReport ConvertTrackFileInto(const CString& inputPath, TrackDocument* d
     std::unique_ptr<TrackStream> stream = document ? std::make_unique<TrackStream>(*document, trackName, options)
                                                    : std::make_unique<TrackStream>(options);
     const ConversionReport report = ReadInto(input, *stream);
-    return report.status == ConversionStatus::readError || report.status == ConversionStatus::writeError
-               ? report
-               : Closed(input, report);
+    return report.ReadOrWriteFailed() ? report : Closed(input, report);
 }

@@ -10,6 +10,11 @@
 // none. Dots in folder names never count; "\" and "/" both end a folder name.
 CString MakeOutputPath(const CString& inputPath, const char* extension = "plt");
 
+// The name a track of format gets when inputPath is converted into
+// outputPath: a PLT's track description is its output's path, as the Windows
+// program writes it; GPX, KML and GeoJSON name the track after its input.
+CString TrackName(TrackFormat format, const CString& inputPath, const CString& outputPath);
+
 // Where a conversion writes its track, and in which format.
 struct TrackTarget {
     CString path;         // the file to create or replace; ignored for standard output

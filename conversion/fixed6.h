@@ -23,11 +23,11 @@ extern const char kDigitPairs[201];  // and the NUL of its literal
 // The exact route: the standard library, which rounds the double's exact
 // binary value as printf does (std::to_chars, or "%.6f" where the C++ library
 // has no floating-point to_chars; exact/, picked by the build). Out of line:
-// of the 2^31 coordinate codes, 163 take it.
+// of the 2^31 coordinate codes, 163 take it (the exhaustive test counts them).
 char* FormatFixed6Exact(double value, char* out);
 
 // The exact route of FormatCoordinate: FormatFixed6Exact of the decoded angle.
-// Of the 2^31 coordinate codes, 135 take it.
+// Of the 2^31 coordinate codes, 135 take it (the exhaustive test counts them).
 char* FormatCoordinateExact(std::uint32_t code, char* out);
 
 // FormatFixed6's route for values below kFastLimit, and why it is exact.
@@ -48,7 +48,7 @@ constexpr double kHalfMargin = 0x1p-25;
 // FormatCoordinate's route, and why it is exact.
 //
 // A code's value v (bits 0-30) decodes to d, the double nearest to the real
-// x = v * 360 / D, D = 2^32 - 1 (v * 360 is exact, the division rounds once).
+// x = v * 360 / D, D = 2^32 - 1 = kCoordinateDivisor (v * 360 is exact, the division rounds once).
 // printf prints d * 10^6 rounded to the nearest integer. In integers,
 // n = v * 360 * 10^6 (below 2^60) gives x * 10^6 = n / D = q + r / D.
 // As x < 256, |d - x| <= 2^-46, so d * 10^6 lies within 1.5e-8 of x * 10^6:
@@ -58,7 +58,6 @@ constexpr double kHalfMargin = 0x1p-25;
 //
 // n / D needs no division: with n = a * 2^32 + b, n = a * D + (a + b), and
 // a + b < 2 * D, so q is a or a + 1.
-constexpr std::uint64_t kCodeDivisor = 4294967295u;
 constexpr std::uint32_t kNearHalfFrom = 0x80000000u - 128;  // r in [2^31 - 128, 2^31 + 127]
 constexpr std::uint32_t kNearHalfWidth = 256;
 
@@ -135,9 +134,9 @@ inline char* FormatCoordinate(std::uint32_t code, char* out) {
     const std::uint32_t a = static_cast<std::uint32_t>(n >> 32);
     std::uint64_t r = std::uint64_t{a} + static_cast<std::uint32_t>(n);
     std::uint32_t q = a;
-    if (r >= kCodeDivisor) {
+    if (r >= kCoordinateDivisor) {
         ++q;
-        r -= kCodeDivisor;
+        r -= kCoordinateDivisor;
     }
     const auto rest = static_cast<std::uint32_t>(r);  // below D now
     if (rest - kNearHalfFrom < kNearHalfWidth) return FormatCoordinateExact(code, out);

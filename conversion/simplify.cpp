@@ -4,10 +4,9 @@
 #include <cmath>
 #include <utility>
 
-namespace {
+#include "conversion/constants.h"
 
-// The mean Earth radius (IUGG), in metres.
-constexpr double kEarthRadiusMetres = 6371008.8;
+namespace {
 
 // Unit vectors are kept as multiples of 2^-30.
 constexpr double kVectorScale = 1073741824.0;
@@ -26,7 +25,7 @@ double ChordSquared(const Vector3& a, const Vector3& b) {
 }
 
 Vector3 UnitVector(const PointCodes& point) {
-    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    constexpr double kRadians = kPi / 180.0;
     const double latitude = DecodeCoordinate(point.latitude) * kRadians;
     const double longitude = DecodeCoordinate(point.longitude) * kRadians;
     const double cosLatitude = std::cos(latitude);
@@ -73,7 +72,7 @@ private:
     bool m_point;
 };
 
-double KeyToMetres(double key) { return (key > 1.0 ? 3.14159265358979323846 / 2 : std::asin(key)) * kEarthRadiusMetres; }
+double KeyToMetres(double key) { return (key > 1.0 ? kPi / 2 : std::asin(key)) * kEarthRadiusMetres; }
 
 }  // namespace
 
@@ -88,7 +87,7 @@ double DistanceToArcMetres(const PointCodes& point, const PointCodes& a, const P
 constexpr double kRoundingMetres = 0.01;
 
 TrackSimplifier::TrackSimplifier(double toleranceMetres)
-    : m_tolerance(std::sin(std::clamp((toleranceMetres - kRoundingMetres) / kEarthRadiusMetres, 0.0, 1.5))) {}
+    : m_tolerance(std::sin(std::clamp((toleranceMetres - kRoundingMetres) / kEarthRadiusMetres, 0.0, kMaxToleranceRadians))) {}
 
 TrackSimplifier::~TrackSimplifier() = default;
 

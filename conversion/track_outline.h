@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/constants.h"
 #include "conversion/track_record.h"
 
 class TrackOutline {
@@ -96,10 +97,10 @@ private:
     void DrawOffered(const PointCodes& point);
     void AddDrawn(const PointCodes& point);
 
-    // The mean Earth radius (IUGG); radians per unit of a coordinate's value,
-    // and km on the sphere.
-    static constexpr double kEarthRadiusKm = 6371.0088;
-    static constexpr double kRadiansPerValue = 2 * 3.14159265358979323846 / 4294967295.0;
+    // The Earth's radius in km; radians per unit of a coordinate's value, and
+    // km on the sphere.
+    static constexpr double kEarthRadiusKm = kEarthRadiusMetres / 1000;
+    static constexpr double kRadiansPerValue = 2 * kPi / static_cast<double>(kCoordinateDivisor);
     static constexpr double kKmPerValue = kEarthRadiusKm * kRadiansPerValue;
     static constexpr std::int64_t kShortStep = 683565;  // 0.001 radians
     static constexpr std::int64_t kNear = 6835652;      // 0.01 radians

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/constants.h"
+
 struct TrackRecord {
     std::uint32_t word0;  // header: track presence; point: longitude code
     std::uint32_t word1;  // header: ignored; point: latitude code
@@ -42,11 +44,11 @@ inline TrackRecord ReadTrackRecord(const unsigned char* bytes) {
     return TrackRecord{word(0), word(4)};
 }
 
-// Degrees of a coordinate code: bit 31 cleared, then v * 360.0 / 4294967295.0
+// Degrees of a coordinate code: bit 31 cleared, then v * 360.0 / (2^32 - 1)
 // in that order, so the division is the only rounding step. The divisor is
 // 2^32 - 1, not 2^32: v = 0x40000000 gives 90.00000002095476.
 inline double DecodeCoordinate(std::uint32_t code) {
-    return static_cast<double>(code & kCoordinateValueMask) * 360.0 / 4294967295.0;
+    return static_cast<double>(code & kCoordinateValueMask) * 360.0 / static_cast<double>(kCoordinateDivisor);
 }
 
 // Latitude from word 1, longitude from word 0.

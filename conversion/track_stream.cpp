@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "conversion/constants.h"
 #include "conversion/simplify.h"
 #include "conversion/track_outline.h"
 
@@ -60,7 +61,7 @@ void TrackDocument::Append(const std::string& text) {
 // gathers, so a small track takes little memory.
 void TrackDocument::Reserve(std::size_t size) {
     if (m_used + size <= m_capacity) return;
-    const std::size_t capacity = std::max({m_used + size, 2 * m_capacity, std::size_t{16 * 1024}});
+    const std::size_t capacity = std::max({m_used + size, 2 * m_capacity, kMinDocumentBuffer});
     std::unique_ptr<char[]> text(new char[capacity]);
     if (m_used > 0) std::memcpy(text.get(), m_text.get(), m_used);
     m_text = std::move(text);

@@ -75,6 +75,11 @@ struct ConversionReport {
     std::uint64_t BytesLeftOver() const {
         return inputBytes < kTrackRecordSize ? 0 : (inputBytes - kTrackRecordSize) % kTrackRecordSize;
     }
+    // Whether reading the input or writing the output failed, which ends a
+    // batch of files in every front end.
+    bool ReadOrWriteFailed() const {
+        return status == ConversionStatus::readError || status == ConversionStatus::writeError;
+    }
 };
 
 // Receives the text of a conversion, piece by piece, in order.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/constants.h"
 #include "conversion/geo_formats.h"
 #include "conversion/plt_writer.h"
 #include "conversion/track_record.h"
@@ -100,9 +101,9 @@ public:
     }
 
     // Room for the line's start with the first point, and for what
-    // FormatCoordinate may change past the end of the last.
+    // FormatCoordinate may change past the end of the last (kGeoTextSlack).
     std::size_t TextCapacity(std::size_t count) const override {
-        return count * Format::kMaxPosition + m_lineStart.size() + 256;
+        return count * Format::kMaxPosition + m_lineStart.size() + kGeoTextSlack;
     }
 
     char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {

@@ -76,3 +76,21 @@ void FindFiles(const CString& folder, const char* name, FileSearch& search) {
     search.found.insert(search.found.end(), walked.found.begin(), walked.found.end());
     search.leftOut.insert(search.leftOut.end(), walked.leftOut.begin(), walked.leftOut.end());
 }
+
+GivenFiles FilesOf(const std::vector<CString>& paths, const char* name) {
+    GivenFiles given;
+    for (const CString& path : paths) {
+        if (!IsFolder(path)) {
+            given.files.push_back(path);
+            continue;
+        }
+        FileSearch search;
+        FindFiles(path, name, search);
+        for (const FileSearch::LeftOut& entry : search.leftOut) {
+            given.problems.push_back({entry.path, entry.systemError, false});
+        }
+        if (search.found.empty() && search.leftOut.empty()) given.problems.push_back({path, 0, true});
+        given.files.insert(given.files.end(), search.found.begin(), search.found.end());
+    }
+    return given;
+}

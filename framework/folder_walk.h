@@ -34,6 +34,28 @@ struct FileSearch {
 // with a look-alike letter ("é" as "e"), a path that names nothing or another file.
 void FindFiles(const CString& folder, const char* name, FileSearch& search);
 
+// What the paths given to a program (named on its command line, dropped on
+// its window) stand for: each file itself, each folder the files called name
+// in it, as FindFiles finds them, in the order of the paths.
+struct GivenFiles {
+    std::vector<CString> files;
+
+    // Where a folder's walk fell short, in the order of the paths, each
+    // folder's entries sorted as FindFiles sorts them: an entry the walk left
+    // out (path and systemError as FileSearch::LeftOut's), then, with
+    // emptyFolder, the folder itself when the walk found no file of the name
+    // and left nothing out.
+    struct Problem {
+        CString path;
+        long systemError;
+        bool emptyFolder;
+    };
+    std::vector<Problem> problems;
+};
+
+// The files that paths stand for, with where their folders fell short.
+GivenFiles FilesOf(const std::vector<CString>& paths, const char* name);
+
 // Whether path names a folder (or a link to one).
 bool IsFolder(const CString& path);
 

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: natively, and
 # the Windows build under Wine. Exits non-zero when anything fails.
+#
+# With --quick, for working on a machine already set up: builds the native
+# tree and runs its tests labelled quick alone (the core's, tracks2plt's and
+# the documents'), leaving out the exhaustive formatter check, the page, the
+# sanitizers, Wine and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
+
+if [ "${1:-}" = --quick ]; then
+  configure_and_build native -DQUORVANE_TESTS=ON
+  run_ctest native -L quick
+  exit
+fi
 
 bash scripts/setup.sh
 

@@ -23,17 +23,10 @@ constexpr char kHeaderLines[] =
 const std::string kHeaderOnly = std::string(kHeaderLines) + "0,5,255,tracks_bin.plt,0,0,2,8421376\r\n999\r\n";
 
 // A header, three points and a trailing piece of three bytes.
-const Bytes kThreePointsAndTail = {
-    0x01, 0x00, 0x00, 0x00,  // header word 0: tracks present
-    0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
-    0x94, 0x39, 0xC0, 0x1A,  // longitude code -> 37.618423
-    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
-    0x00, 0x00, 0x00, 0x80,  // longitude code with bit 31 alone: zero, the point is dropped
-    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
-    0xFF, 0xFF, 0xFF, 0xFF,  // longitude code, all bits -> 180.000000
-    0x01, 0x00, 0x00, 0x00,  // latitude code 1 -> 0.000000, nonzero so written
-    0x11, 0x22, 0x33,        // a piece shorter than a record: no point
-};
+const Bytes& ThreePointsAndTail() {
+    static const Bytes bytes = ReadFixture("three_points_and_tail.txt");
+    return bytes;
+}
 
 // Converts bytes stored as tracks.bin in a scratch folder (the current
 // directory meanwhile) into tracks_bin.plt, as the Windows program does, and
@@ -51,7 +44,7 @@ struct Conversion {
 };
 
 TEST(ConvertTrackFileTo, MatchesTheGoldenFileByteForByte) {
-    const Conversion run(kThreePointsAndTail);
+    const Conversion run(ThreePointsAndTail());
     EXPECT_EQ(run.report.status, ConversionStatus::converted);
     EXPECT_EQ(run.report.pointsWritten, 2u);
     EXPECT_EQ(run.report.pointsLeftOut, 0u);
@@ -95,7 +88,7 @@ TEST(ConvertTrackFileTo, FailuresNameTheFileAndTheSystemsError) {
     EXPECT_FALSE(fs::exists("tracks_bin.plt"));
     fs::remove("tracks.bin");
 
-    WriteFileBytes("tracks.bin", kThreePointsAndTail);
+    WriteFileBytes("tracks.bin", ThreePointsAndTail());
     fs::create_directory("tracks_bin.plt");
     report = ConvertTrackFileTo("tracks.bin", target);
     EXPECT_EQ(report.status, ConversionStatus::cannotCreateOutput);
@@ -109,16 +102,16 @@ TEST(ConvertTrackFileTo, FailuresNameTheFileAndTheSystemsError) {
 TEST(ConvertTrackFileTo, NeverWritesOverItsOwnInput) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());
-    WriteFileBytes("tracks.bin", kThreePointsAndTail);
+    WriteFileBytes("tracks.bin", ThreePointsAndTail());
     EXPECT_EQ(ConvertTrackFileTo("tracks.bin", TrackTarget{"tracks.bin", "tracks.bin"}).status,
               ConversionStatus::cannotCreateOutput);
-    EXPECT_EQ(ReadFileText("tracks.bin"), std::string(kThreePointsAndTail.begin(), kThreePointsAndTail.end()));
+    EXPECT_EQ(ReadFileText("tracks.bin"), std::string(ThreePointsAndTail().begin(), ThreePointsAndTail().end()));
 }
 
 TEST(ConvertTrackFileTo, ReplacesAnExistingOutputAndRepeatsItselfExactly) {
     ScratchFolder folder;
     const CurrentDirectory here(folder.path());
-    WriteFileBytes("tracks.bin", kThreePointsAndTail);
+    WriteFileBytes("tracks.bin", ThreePointsAndTail());
     WriteFileBytes("tracks_bin.plt", Bytes(10000, 'x'));
     const TrackTarget target{"tracks_bin.plt", "tracks_bin.plt"};
     ConvertTrackFileTo("tracks.bin", target);
@@ -183,7 +176,7 @@ TEST(MakeOutputPath, GivesOtherFormatsTheirExtension) {
 TEST(ConvertTrackFileTo, ReadAndWriteErrorsSayWhichFileAndWhy) {
     ScratchFolder folder;
     const std::string input = folder / "tracks.bin";
-    WriteFileBytes(input, kThreePointsAndTail);
+    WriteFileBytes(input, ThreePointsAndTail());
     ConversionReport report = ConvertTrackFileTo(input.c_str(), TrackTarget{"/dev/full", "/dev/full"});
     EXPECT_EQ(report.status, ConversionStatus::writeError);
     EXPECT_EQ(std::string(report.file), "/dev/full");

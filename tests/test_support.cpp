@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -40,6 +42,22 @@ std::string ReadFileText(const std::string& path) {
 }
 
 std::string GoldenPath(const std::string& name) { return std::string(QUORVANE_GOLDEN_DIR) + "/" + name; }
+
+Bytes ReadFixture(const std::string& name) {
+    const std::string path = std::string(QUORVANE_FIXTURE_DIR) + "/" + name;
+    std::istringstream lines(ReadFileText(path));
+    Bytes bytes;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string word; words >> word;) {
+            const bool hex = word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+                             std::isxdigit(static_cast<unsigned char>(word[1]));
+            if (!hex) throw std::runtime_error(path + ": \"" + word + "\" is no hex byte");
+            bytes.push_back(static_cast<unsigned char>(std::stoi(word, nullptr, 16)));
+        }
+    }
+    return bytes;
+}
 
 Bytes RandomTrack(std::size_t records, std::uint32_t seed) {
     Bytes track = {0x01, 0, 0, 0, 0, 0, 0, 0};

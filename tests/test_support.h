@@ -38,6 +38,11 @@ std::string ReadFileText(const std::string& path);  // every byte, as it is on d
 // The path of a file in tests/golden.
 std::string GoldenPath(const std::string& name);
 
+// The bytes of tests/fixtures/NAME: hex bytes separated by white space, "#"
+// starting a comment to the line's end. Throws std::runtime_error on any
+// other text.
+Bytes ReadFixture(const std::string& name);
+
 // A tracks.bin of a header that says it holds tracks and records of random
 // bytes from seed (a fixed sequence for each seed), every seventh with a
 // zero longitude, which the point filter drops.

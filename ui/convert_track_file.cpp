@@ -14,7 +14,8 @@ constexpr char kMessageNoTracks[] = "Треков в файле не содер�
 
 void ConvertTrackFile(CString inputPath) {
     const CString outputPath = MakeOutputPath(inputPath);
-    const ConversionReport report = ConvertTrackFileTo(inputPath, TrackTarget{outputPath, outputPath});
+    const ConversionReport report =
+        ConvertTrackFileTo(inputPath, TrackTarget{outputPath, TrackName(TrackFormat::plt, inputPath, outputPath)});
     switch (report.status) {
     case ConversionStatus::converted: break;
     case ConversionStatus::cannotOpenInput: AfxMessageBox(kMessageCannotOpenInput); break;

@@ -65,21 +65,16 @@ void ReportLeftOut(const std::vector<CString>& leftOut) {
 }  // namespace
 
 void ConvertFilesAndFolders(const std::vector<CString>& given) {
-    std::vector<CString> paths;
+    const GivenFiles files = FilesOf(given, "tracks.bin");
     std::vector<CString> leftOut;
-    for (const CString& path : given) {
-        const DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            paths.push_back(path);
-            continue;
+    for (const GivenFiles::Problem& problem : files.problems) {
+        if (problem.emptyFolder) {
+            AfxMessageBox(kMessageNoTrackFilesInFolder);
+        } else {
+            leftOut.push_back(problem.path);
         }
-        FileSearch search;
-        FindFiles(path, "tracks.bin", search);
-        if (search.found.empty() && search.leftOut.empty()) AfxMessageBox(kMessageNoTrackFilesInFolder);
-        paths.insert(paths.end(), search.found.begin(), search.found.end());
-        for (const FileSearch::LeftOut& entry : search.leftOut) leftOut.push_back(entry.path);
     }
-    if (!paths.empty()) ConvertFiles(paths);
+    if (!files.files.empty()) ConvertFiles(files.files);
     if (!leftOut.empty()) ReportLeftOut(leftOut);
 }
 

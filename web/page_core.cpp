@@ -75,6 +75,15 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_output_path(const char* path, const ch
     return result;
 }
 
+// TrackName(format, inputPath, outputPath): the name a track of format (as
+// quorvane_format gives it) gets when inputPath is converted into outputPath,
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quorvane_track_name(int format, const char* inputPath, const char* outputPath) {
+    static CString result;
+    result = TrackName(static_cast<TrackFormat>(format), CString(inputPath), CString(outputPath));
+    return result;
+}
+
 // Starts the first look at a file of inputSize bytes: its figures and the
 // outline of the points its downloads hold with simplifyMetres (0: no
 // simplifying), no text.

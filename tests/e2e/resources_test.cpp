@@ -194,13 +194,12 @@ TEST(Resources, AboutBoxTemplate) {
     EXPECT_EQ(Wide2Narrow(d.font), "MS Shell Dlg");
     EXPECT_EQ(d.pointSize, 8);
     ASSERT_EQ(d.controls.size(), 4u);
-    const std::wstring secondLine = d.controls[2].text;
-    EXPECT_FALSE(secondLine.empty());
     const std::vector<Control> expected = {
         {kStatic, kStaticClass, L"#128", 11, 17, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON, 0},
         {kStatic, kStaticClass, Narrow2Wide("Quorvane Version " QUORVANE_VERSION_SHORT), 40, 10, 119, 8,
          WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0},
-        {kStatic, kStaticClass, secondLine, 40, 25, 119, 8, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0},
+        {kStatic, kStaticClass, L"Конвертер tracks.bin в PLT", 40, 25, 119, 8,
+         WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0},
         {IDOK, kButton, L"OK", 178, 7, 50, 16, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(d.controls[i], expected[i]);
