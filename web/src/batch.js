@@ -179,7 +179,7 @@ function downloadOf(owned, entry, format) {
     await lookAt(owned, entry);
     if (state.failure) throw new JobFailure(state.failure.why, state.failure.reason);
     const answer = await workers.run({ kind: 'convert', file: entry.file, format, simplify: owned.simplify,
-                                       name: trackName(format, state.names, entry.path) },
+                                       path: entry.path, output: state.names[format] },
                                      owned.owner, (fraction) => { entry.row.querySelector('.progress').value = fraction; });
     live(owned.owner);
     owned.held += answer.text.size;
@@ -192,10 +192,6 @@ function downloadOf(owned, entry, format) {
   });
   return state.downloads[format];
 }
-
-// The name of a track: a PLT's after its download (its output path), the
-// others' after the file's path, as tracks2plt names them.
-const trackName = (format, names, path) => (format === 'plt' ? names.plt : path);
 
 // The downloads made before they are asked for, in the order of the list,
 // of the files no larger than kPreparedBytes, while the run holds less than

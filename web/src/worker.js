@@ -10,10 +10,10 @@
 //   the core's figures, the outline of the points a download holds (with
 //   simplify, in metres, those simplifying keeps; 0 keeps all) and the output
 //   paths MakeOutputPath gives path for each format.
-// - { id, kind: 'convert', file, format, name, simplify }: the file as one
-//   document of format ("plt", "gpx", "kml" or "geojson"), its track called
-//   name (for PLT the description of its line 5). Answers { id, report, text },
-//   text a Blob.
+// - { id, kind: 'convert', file, format, path, output, simplify }: the file,
+//   at path, as one document of format ("plt", "gpx", "kml" or "geojson")
+//   saved as output, its track named as the core names it for those (for PLT
+//   the description of its line 5). Answers { id, report, text }, text a Blob.
 // - { id, kind: 'merge', format, name, simplify, files: [{ file, path }],
 //   positions }: the files as one document of format called name, each
 //   track named after its path, written in the order the core gives for
@@ -351,9 +351,11 @@ async function look(core, job) {
 async function convert(core, job) {
   const format = formatCode(core, job.format);
   const text = gatherText(core);
-  const name = allocateText(core, job.name);
-  core._quorvane_convert(format, name, job.simplify, job.file.size);
-  core._free(name);
+  const path = allocateText(core, job.path);
+  const output = allocateText(core, job.output);
+  core._quorvane_convert(format, core._quorvane_track_name(format, path, output), job.simplify, job.file.size);
+  core._free(path);
+  core._free(output);
   await feedFile(core, job, fileOfPage(job, 0, job.file));
   const report = finish(core);
   core.onText = null;
