@@ -1,0 +1,59 @@
+// What the page's browser tests share: the inputs they write, tracks2plt's
+// outputs they compare with, and waiting for the page to settle.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
+
+const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
+// A point record: longitude code, then latitude code.
+export const point = (longitude, latitude) => [...le32(longitude), ...le32(latitude)];
+export const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // word 0 nonzero: tracks present
+
+// The bytes of a fixture the core's tests share (tests/fixtures/NAME.txt):
+// hex bytes, "#" to the line's end a comment.
+export function fixtureBytes(name = 'three_points_and_tail') {
+  const text = readFileSync(join(sourceRoot, 'tests', 'fixtures', `${name}.txt`), 'utf8');
+  return text.replace(/#.*$/gm, '').trim().split(/\s+/).map((hex) => parseInt(hex, 16));
+}
+
+// Writes files { path: bytes } below a new folder; returns the folder.
+export function writeTree(files) {
+  const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
+  for (const [path, bytes] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), Buffer.from(bytes));
+  }
+  return root;
+}
+
+// tracks2plt's output in format for paths (run in folder), written to name there.
+export function tracks2pltOutput(tracks2plt, folder, format, name, paths, simplify = 0) {
+  try {
+    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
+                 { cwd: folder, stdio: 'pipe' });
+  } catch (error) {
+    if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
+  }
+  return readFileSync(join(folder, name));
+}
+
+// Waits until the list holds count files, each converted and described.
+export async function settled(page, count, { timeout = 60000 } = {}) {
+  try {
+    await page.waitFor((expected) => {
+      const rows = document.querySelectorAll('#list > li');
+      return rows.length === expected && window.quorvanePage.busy() === 0 &&
+        [...rows].every((row) => !row.querySelector('.downloads').hidden);
+    }, count, { timeout });
+  } catch (error) {
+    // What the rows say: a file still read, or one that failed.
+    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
+      rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
+    throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
+  }
+}

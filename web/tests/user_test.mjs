@@ -1,0 +1,374 @@
+// What a user meets on the page beyond its downloads' bytes, in one engine
+// and origin (engines.mjs, as page_test.mjs): Simplify taken as typed, with
+// either decimal sign, and refused when it is no distance; rows told apart
+// and added to; a file's warnings as tracks2plt gives them; a folder in
+// tracks2plt's order; figures that agree after simplifying; the page's
+// language in its figures and kept; one rule for the downloads' names and
+// the zip's, dated entries; the notes where they matter; no flicker; and the
+// page's races: a download tried again, a drop overtaken, the Blob maker and
+// a zip cancelled.
+//
+//   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
+//   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
+//   QUORVANE_RESULTS=folder node --test user_test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { kCapabilities, launch, openSite } from './engines.mjs';
+import {
+  fixtureBytes, kFormats, kHeader, point, settled, tracks2pltOutput, writeTree,
+} from './page_support.mjs';
+
+const pagePath = process.env.QUORVANE_PAGE;
+const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
+const engineName = process.env.QUORVANE_ENGINE || 'chromium';
+const origin = process.env.QUORVANE_ORIGIN || 'file';
+assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
+const can = kCapabilities[engineName];
+const needsInitScript = can.initScript ? false : `${engineName}: needs a script run before the page's own`;
+const needsFolderInput = can.folderInput ? false : `${engineName}: its driver sets no folder on a folder input`;
+
+const golden = fixtureBytes();
+// A walk of 2,000 points about a metre apart, swaying a few metres from side
+// to side: what simplifying to 5 m thins.
+const walk = [...kHeader];
+for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
+
+let site;
+let engine;
+before(async () => {
+  site = await openSite(pagePath, origin);
+  engine = await launch(engineName, site);
+});
+afterEach(() => engine?.closePages());
+after(async () => {
+  await engine?.close();
+  await site?.close();
+});
+
+const rowText = (page, index, selector) => page.evaluate(([i, s]) => {
+  const element = document.querySelectorAll('#list > li')[i].querySelector(s);
+  return element.hidden ? null : element.textContent;
+}, [index, selector]);
+
+// Types text into Simplify as a keyboard does (an input event a character)
+// and, in the same task, clicks the link of selector: the value must count
+// before the click.
+const typeThenClick = (page, typed, selector) => page.evaluate(([value, link]) => {
+  const field = document.querySelector('#simplify');
+  for (let i = 1; i <= value.length; ++i) {
+    field.value = value.slice(0, i);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+  document.querySelector(link).click();
+  return true;
+}, [typed, selector]);
+
+describe('Simplify', () => {
+  let root;
+  before(() => { root = writeTree({ 'trip/day1/tracks.bin': golden, 'trip/day2/tracks.bin': walk }); });
+  after(() => rmSync(root, { recursive: true }));
+
+  test('counts as it is typed: a click right after the typing saves the new value\'s download', async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'trip', 'day2', 'tracks.bin'));
+    await settled(page, 1);
+    const [saved] = await page.downloads(() => typeThenClick(page, '5', '#list > li .download[data-format="gpx"]'), 1);
+    assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, join(root, 'trip', 'day2'), 'gpx', 'expected.gpx',
+                                                  ['tracks.bin'], 5)));
+  });
+
+  test('takes a comma or a dot as the decimal sign in either language; refuses what is no distance', async () => {
+    const page = await engine.open({ locale: 'ru-RU' });
+    await page.click('[data-language="ru"]');
+    await page.setFiles('#pick-files', join(root, 'trip', 'day2', 'tracks.bin'));
+    await settled(page, 1);
+    for (const [typed, metres, shown] of [['2,5', 2.5, '2,5'], ['7.5', 7.5, '7,5']]) {
+      const [saved] = await page.downloads(() => typeThenClick(page, typed, '[data-merged="geojson"]'), 1);
+      assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, join(root, 'trip', 'day2'), 'geojson', saved.name,
+                                                    ['tracks.bin'], metres)), typed);
+      assert.equal(await rowText(page, 0, '.kept-label'), `Точек оставлено при ${shown} м`);
+    }
+    for (const typed of ['-3', '5 m', '1e3', '2,5,5']) {
+      // The click is refused: nothing is saved, the field says why.
+      const saved = await page.evaluate((value) => {
+        const field = document.querySelector('#simplify');
+        field.value = value;
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        const link = document.querySelector('#list > li .download[data-format="plt"]');
+        return link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+      }, typed);
+      assert.equal(saved, false, typed);
+      assert.deepEqual(await page.evaluate(() => [document.querySelector('#simplify').getAttribute('aria-invalid'),
+                                                   document.querySelector('#simplify-problem').hidden]), ['true', false]);
+    }
+    assert.equal(await rowText(page, 0, '.kept-label'), 'Точек оставлено при 7,5 м', 'the last distance stands');
+  });
+
+  test('the figures agree: points kept and left out, the kept line\'s length beside the track\'s; the old ones shown until the new are ready', async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'trip', 'day2', 'tracks.bin'));
+    await settled(page, 1);
+    const before = await page.evaluate(() => ({ length: document.querySelector('#list .length').textContent,
+                                                 drawn: window.quorvanePage.tracks()[0].drawn.length }));
+    // Right after the new value: the old figures and track still shown.
+    const meanwhile = await page.evaluate(() => {
+      const field = document.querySelector('#simplify');
+      field.value = '5';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      return { facts: !document.querySelector('#list .facts').hidden, lines: window.quorvanePage.linesOnMap(),
+               length: document.querySelector('#list .length').textContent };
+    });
+    assert.deepEqual(meanwhile, { facts: true, lines: 1, length: before.length });
+    await page.waitFor(() => !document.querySelector('#list .kept').hidden && window.quorvanePage.busy() === 0);
+    const kept = Number((await rowText(page, 0, '.kept')).replace(/,/g, ''));
+    const leftOut = await rowText(page, 0, '.left-out');
+    assert.equal(await rowText(page, 0, '.points'), '2,000');
+    assert.equal(leftOut, `${(2000 - kept).toLocaleString('en')} by simplifying to 5 m`);
+    const [, full, , line] = (await rowText(page, 0, '.length')).match(/^([\d.]+) km; the line kept at (5) m: ([\d.]+) km$/);
+    assert.ok(Number(line) < Number(full), `${line} km kept of ${full} km`);
+    assert.equal(`${full} km`, before.length);
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].drawn.length, kept);
+    assert.ok(kept < before.drawn);
+  });
+});
+
+describe('rows and the list', () => {
+  test('files of one name told apart by date and size, added by a second pick, the same file not twice', async () => {
+    const root = writeTree({ 'a/tracks.bin': golden, 'b/tracks.bin': walk });
+    utimesSync(join(root, 'a', 'tracks.bin'), new Date(2026, 6, 14, 18, 32), new Date(2026, 6, 14, 18, 32));
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'a', 'tracks.bin'));
+    await settled(page, 1);
+    await page.setFiles('#pick-files', [join(root, 'b', 'tracks.bin'), join(root, 'a', 'tracks.bin')]);
+    await settled(page, 2);
+    const abouts = await page.evaluate(() => [...document.querySelectorAll('#list .about')].map((about) => about.textContent));
+    assert.match(abouts[0], /^Jul 14, 2026, 0?6:32 PM · 35 bytes$/);
+    assert.match(abouts[1], / · 16\.0 kB$/);
+    rmSync(root, { recursive: true });
+  });
+
+  test('a file\'s warnings as tracks2plt gives them', async () => {
+    const cases = {
+      'short.bin': [[0x01, 0x00, 0x00], 'The file is shorter than one record (3 of 8 bytes).'],
+      'short_no_tracks.bin': [[0x00, 0x00, 0x00], 'The file holds no tracks. The file is shorter than one record (3 of 8 bytes).'],
+      'empty.bin': [[], 'The file holds no tracks. The file is empty.'],
+      'tail.bin': [[...kHeader, ...point(0x1AC03994, 0x27A53449), 0x11, 0x22, 0x33],
+                   'The last 3 bytes make no whole record and were ignored.'],
+    };
+    const root = writeTree(Object.fromEntries(Object.entries(cases).map(([name, [bytes]]) => [name, bytes])));
+    const page = await engine.open();
+    await page.setFiles('#pick-files', Object.keys(cases).map((name) => join(root, name)));
+    await settled(page, Object.keys(cases).length);
+    for (const [index, [name, [, words]]] of Object.entries(cases).entries()) {
+      assert.equal(await rowText(page, index, '.problem'), words, name);
+      // tracks2plt says as much, a line each.
+      const told = spawnSync(tracks2plt, ['-o', '-', name], { cwd: root }).stderr.toString().trim().split('\n');
+      assert.equal(told.length, words.split('. ').length, `${name}: ${told.join(' | ')}`);
+    }
+    rmSync(root, { recursive: true });
+  });
+
+  test('a folder in the order tracks2plt takes it; as one file, its bytes', { skip: needsFolderInput }, async () => {
+    const days = ['day1', 'day10', 'day2', 'day 3', 'day-4', 'Day5'];
+    const root = writeTree(Object.fromEntries(days.map((day, i) => [`logs/${day}/tracks.bin`, i % 2 ? golden : walk])));
+    const page = await engine.open();
+    await page.setFolder('#pick-folder', join(root, 'logs'));
+    await settled(page, days.length);
+    const expected = tracks2pltOutput(tracks2plt, root, 'gpx', 'logs.gpx', ['logs']);
+    const order = [...expected.toString().matchAll(/<name>(logs\/[^<]*)<\/name>/g)].map((match) => match[1]);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
+                     order);
+    assert.deepEqual(order.map((path) => path.split('/')[1]), ['day 3', 'day1', 'day10', 'day2', 'day-4', 'Day5']);
+    const saved = await page.download('[data-merged="gpx"]');
+    assert.equal(saved.name, 'logs.gpx');
+    assert.ok(saved.bytes.equals(expected));
+    rmSync(root, { recursive: true });
+  });
+});
+
+describe('names, language and notes', () => {
+  test('one rule names a download: a batch of one file as the file, its zip likewise, entries dated as their file', async () => {
+    const root = writeTree({ 'tracks.bin': walk });
+    const modified = new Date(2026, 6, 14, 18, 32, 10);
+    utimesSync(join(root, 'tracks.bin'), modified, modified);
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await settled(page, 1);
+    const row = await page.download('#list > li .download[data-format="plt"]');
+    const merged = await page.download('[data-merged="plt"]');
+    assert.equal(row.name, 'tracks_bin.plt');
+    assert.equal(merged.name, row.name);
+    assert.ok(merged.bytes.equals(row.bytes));
+    const zip = await page.download('#download-all');
+    assert.equal(zip.name, 'tracks_bin.zip');
+    // Each local header's time and date (MS-DOS, local time): 18:32:10, 2026-07-14.
+    for (let at = zip.bytes.indexOf('PK\x03\x04'); at >= 0; at = zip.bytes.indexOf('PK\x03\x04', at + 4)) {
+      assert.equal(zip.bytes.readUInt32LE(at + 10), (((2026 - 1980) << 9 | 7 << 5 | 14) << 16 | 18 << 11 | 32 << 5 | 5) >>> 0);
+    }
+    // The PLT's note beside its downloads: past 999 points, not before.
+    assert.equal(await rowText(page, 0, '.plt-note') !== null, true);
+    rmSync(root, { recursive: true });
+  });
+
+  test('Russian figures with a decimal comma, the scale in Russian, the language kept', async () => {
+    const root = writeTree({ 'tracks.bin': golden });
+    const page = await engine.open();
+    await page.click('[data-language="ru"]');
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await settled(page, 1);
+    assert.equal(await rowText(page, 0, '.bounds'), 'от 0,000000° до 55,751244° с. ш., от 37,618423° до 180,000000° в. д.');
+    assert.equal(await rowText(page, 0, '.plt-note'), null);
+    assert.match(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').textContent), /^[\d\s\u00a0\u202f]+ к?м$/);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+    await page.evaluate(() => {
+      window.beforeReload = true;
+      setTimeout(() => location.reload(), 0);
+      return true;
+    });
+    // The page reloaded, in Russian: polled through the reload, when the page may not answer.
+    const end = Date.now() + 30000;
+    for (;;) {
+      const seen = await page.evaluate(() => (window.beforeReload || !window.quorvanePage ? null
+        : [document.documentElement.lang, document.querySelector('#choose-files').textContent])).catch(() => null);
+      if (seen) {
+        assert.deepEqual(seen, ['ru', 'Выберите файлы…']);
+        break;
+      }
+      assert.ok(Date.now() < end, 'the page did not come back');
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    rmSync(root, { recursive: true });
+  });
+
+  test('a word on the map while its tiles cannot load', async () => {
+    const page = await engine.open({ tiles: false });
+    await page.waitFor(() => !document.querySelector('.map-note').hidden, null, { timeout: 15000 });
+    assert.match(await page.evaluate(() => document.querySelector('.map-note').textContent), /^No map background/);
+  });
+});
+
+describe('races', () => {
+  test('a drop still walked when Clear is pressed adds nothing; one walked while files are picked comes first', async () => {
+    const page = await engine.open();
+    // A dropped folder stands for a directory entry, which a test cannot
+    // make: this one lists its file when released.
+    await page.evaluate((bytes) => {
+      window.releaseWalk = [];
+      const slowFolder = (name) => ({
+        isFile: false, isDirectory: true, name, fullPath: `/${name}`,
+        createReader: () => {
+          let done = false;
+          return { readEntries: (give) => window.releaseWalk.push(() => {
+            give(done ? [] : [{ isFile: true, isDirectory: false, name: 'tracks.bin', fullPath: `/${name}/tracks.bin`,
+                                file: (got) => got(new File([new Uint8Array(bytes)], 'tracks.bin')) }]);
+            done = true;
+          }) };
+        },
+      });
+      window.dropFolder = (name) => {
+        const drop = new Event('drop', { bubbles: true, cancelable: true });
+        Object.defineProperty(drop, 'dataTransfer', {
+          value: { items: [{ kind: 'file', webkitGetAsEntry: () => slowFolder(name) }], files: [new File([], name)] } });
+        document.querySelector('#drop').dispatchEvent(drop);
+      };
+      window.release = () => {
+        const waiting = window.releaseWalk.splice(0);
+        for (const give of waiting) give();
+        return waiting.length;
+      };
+      return true;
+    }, golden);
+    const root = writeTree({ 'picked.bin': golden });
+    await page.setFiles('#pick-files', join(root, 'picked.bin'));
+    await settled(page, 1);
+    await page.evaluate(() => { window.dropFolder('cleared'); return true; });
+    await page.click('#clear');
+    while (await page.evaluate(() => window.release()) > 0);
+    await page.waitFor(() => window.quorvanePage.busy() === 0);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#list > li').length), 0);
+
+    await page.evaluate(() => { window.dropFolder('dropped'); return true; });
+    await page.setFiles('#pick-files', join(root, 'picked.bin'));
+    while (await page.evaluate(() => window.release()) > 0);
+    await settled(page, 2);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
+                     ['dropped/tracks.bin', 'picked.bin']);
+    rmSync(root, { recursive: true });
+  });
+
+  // Appended to the worker's script, as if these went wrong: the Blob maker
+  // dies while it makes the first download of dies.bin; each zip entry takes
+  // two seconds to read.
+  const kFaults = `
+    {
+      const convertFile = convert;
+      let died = false;
+      convert = async (core, job) => {
+        if (job.file.name === 'dies.bin' && !died) {
+          died = true;
+          const maker = blobMaker;
+          maker.postMessage = () => setTimeout(() => {
+            if (maker.terminate) maker.terminate();
+            maker.onerror({ message: 'the Blob maker died' });
+          });
+        }
+        return convertFile(core, job);
+      };
+      const crcOf = crc32;
+      crc32 = async (blob) => {
+        await new Promise((done) => setTimeout(done, 2000));
+        return crcOf(blob);
+      };
+    }`;
+  const initScript = {
+    argument: kFaults,
+    script: (faults) => {
+      const create = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
+        URL.createObjectURL = create;
+        return create(new Blob([blob, faults], { type: blob.type }));
+      };
+    },
+  };
+
+  test('a download that failed, tried again: made by a new Blob maker, its failure gone from the row', { skip: needsInitScript }, async () => {
+    // Above 4 MiB, so that no download is made before it is asked for.
+    const count = 524300;
+    const bytes = Buffer.alloc(kHeader.length + 8 * count);
+    bytes.set(kHeader);
+    for (let i = 0; i < count; ++i) {
+      bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
+      bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
+    }
+    const root = writeTree({ 'dies.bin': bytes });
+    const page = await engine.open({ initScript });
+    await page.setFiles('#pick-files', join(root, 'dies.bin'));
+    await settled(page, 1);
+    await page.click('#list > li .download[data-format="plt"]');
+    await page.waitFor(() => !document.querySelector('#list .problem').hidden);
+    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(the Blob maker died\)\.$/);
+    const saved = await page.download('#list > li .download[data-format="plt"]');
+    assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, root, 'plt', 'dies_bin.plt', ['dies.bin'])));
+    await page.waitFor(() => document.querySelector('#list .problem').hidden);
+    rmSync(root, { recursive: true });
+  });
+
+  test('a zip cancelled stops: a file given after Clear is read at once', { skip: needsInitScript }, async () => {
+    const root = writeTree({ 'a.bin': golden, 'b.bin': golden, 'c.bin': golden, 'later.bin': walk });
+    const page = await engine.open({ initScript });
+    await page.setFiles('#pick-files', ['a.bin', 'b.bin', 'c.bin'].map((name) => join(root, name)));
+    await settled(page, 3);
+    await page.click('#download-all');
+    await page.waitFor(() => window.quorvanePage.sent().zip === 1);
+    await page.click('#clear');
+    await page.setFiles('#pick-files', join(root, 'later.bin'));
+    // Twelve entries at two seconds each would hold the worker for 24 s.
+    await settled(page, 1, { timeout: 10000 });
+    rmSync(root, { recursive: true });
+  });
+});
