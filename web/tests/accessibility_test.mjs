@@ -35,6 +35,10 @@ writeFileSync(join(folder, 'trip', 'day1', 'tracks.bin'), readFileSync(join(sour
 writeFileSync(join(folder, 'trip', 'day2', 'tracks.bin'), Buffer.from([0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF]));  // no tracks
 const kSample = join(folder, 'trip', 'day1', 'tracks.bin');
 const kNoTracks = join(folder, 'trip', 'day2', 'tracks.bin');
+// A short track some 1,000 km south of the sample: the view of both is not the view of either.
+const kSouth = join(folder, 'south.bin');
+const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
+writeFileSync(kSouth, Buffer.from([1, 0, 0, 0, 0, 0, 0, 0, ...le32(0x1AC03994), ...le32(0x20000000), ...le32(0x1AC13994), ...le32(0x20010000)]));
 
 let site;
 let engine;
@@ -61,8 +65,7 @@ async function settled(page, count) {
     // What the rows say: a file still read, or one that failed.
     const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
       rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
-    error.message += `\nthe page: ${JSON.stringify(state)}`;
-    throw error;
+    throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }
 }
 
@@ -137,51 +140,61 @@ describe('the keyboard alone', () => {
   test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, save a download, Download all, Clear', { skip: kDevTools }, async () => {
     const page = await engine.open();
     const raw = page.raw;
+    // The choosers opened, answered here: listened to from the start, so
+    // that playwright catches every chooser from the first.
+    const choosers = [];
+    raw.on('filechooser', (chooser) => choosers.push(chooser));
+    const chooserOf = async (key) => {
+      await raw.keyboard.press(key);
+      await page.waitFor(() => true);
+      for (const end = Date.now() + 10000; choosers.length === 0 && Date.now() < end;) await new Promise((done) => setTimeout(done, 50));
+      assert.equal(choosers.length, 1, `${key === ' ' ? 'Space' : key} opened a chooser`);
+      return choosers.pop();
+    };
 
-    // The two pickers, each opening its chooser, which the test answers.
+    // The two pickers, each opening its chooser, which the test answers; each pick adds to the list.
     await tabTo(raw, '#choose-files');
-    let [chooser] = await Promise.all([raw.waitForEvent('filechooser'), raw.keyboard.press('Enter')]);
-    await chooser.setFiles([kSample, kNoTracks]);
-    await settled(page, 2);
+    await (await chooserOf('Enter')).setFiles([kSouth]);
+    await settled(page, 1);
     assert.equal(await raw.getAttribute('#announcer', 'aria-live'), 'polite');
     await page.waitFor(() => document.querySelector('#announcer').textContent.trim() !== '');
     await tabTo(raw, '#choose-folder');
-    [chooser] = await Promise.all([raw.waitForEvent('filechooser'), raw.keyboard.press(' ')]);
-    await chooser.setFiles(join(folder, 'trip'));
-    await settled(page, 2);
-    assert.deepEqual(await raw.locator('#list > li .name').allTextContents(), ['trip/day1/tracks.bin', 'trip/day2/tracks.bin']);
+    await (await chooserOf(' ')).setFiles(join(folder, 'trip'));
+    await settled(page, 3);
+    assert.deepEqual(await raw.locator('#list > li .name').allTextContents(), ['south.bin', 'trip/day1/tracks.bin', 'trip/day2/tracks.bin']);
 
-    // Show and hide the track, and zoom to it.
-    await tabTo(raw, '#list > li:first-child .shown');
+    // Show and hide a track, and zoom to it.
+    await tabTo(raw, '#list > li:nth-child(2) .shown');
     await raw.keyboard.press(' ');
-    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].shown, false);
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, false);
     await raw.keyboard.press(' ');
-    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].shown, true);
-    await tabTo(raw, '#list > li:first-child .zoom');
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[1].shown, true);
+    await tabTo(raw, '#list > li:nth-child(2) .zoom');
     const before = await page.evaluate(() => window.quorvanePage.view());
     await raw.keyboard.press('Enter');
     await page.waitFor((view) => window.quorvanePage.view() !== view, before);
 
     // A download, read as what it saves, saved with Enter.
-    await tabTo(raw, '#list > li:first-child .download[data-format="plt"]');
+    await tabTo(raw, '#list > li:nth-child(2) .download[data-format="plt"]');
     assert.equal(await raw.getByRole('link', { name: 'PLT of trip/day1/tracks.bin', exact: true }).count(), 1);
     assert.equal(await raw.evaluate(() => document.activeElement.textContent), 'PLT');
     const [saved] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
-    execFileSync(tracks2plt, ['-o', 'expected.plt', 'trip/day1/tracks.bin'], { cwd: folder });
-    assert.ok(saved.bytes.equals(readFileSync(join(folder, 'expected.plt'))), 'the PLT saved from the keyboard');
+    assert.equal(saved.name, 'trip_day1_tracks_bin.plt');
+    execFileSync(tracks2plt, ['-o', saved.name, 'trip/day1/tracks.bin'], { cwd: folder });
+    assert.ok(saved.bytes.equals(readFileSync(join(folder, saved.name))), 'the PLT saved from the keyboard');
 
     // Simplify, Download all and Clear, backwards from the rows.
     await tabTo(raw, 'input[name="simplify"]', { backwards: true });
     await raw.keyboard.type('5');
     await raw.keyboard.press('Enter');
     await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
-    await settled(page, 2);
+    await settled(page, 3);
     await tabTo(raw, '#download-all', { backwards: true });
     const [zip] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
     assert.equal(zip.name, 'tracks.zip');
     writeFileSync(join(folder, 'saved.zip'), zip.bytes);
     assert.deepEqual(execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')]).toString().trim().split('\n'),
-                     kFormats.map((format) => `trip_day1_tracks_bin.${format}`));
+                     ['south_bin', 'trip_day1_tracks_bin', 'trip_day2_tracks_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
     await tabTo(raw, '#clear');
     await raw.keyboard.press('Enter');
     assert.equal(await raw.locator('#list > li').count(), 0);

@@ -181,8 +181,7 @@ async function settled(page, count) {
     // What the rows say: a file still read, or one that failed.
     const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
       rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
-    error.message += `\nthe page: ${JSON.stringify(state)}`;
-    throw error;
+    throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }
 }
 
@@ -195,6 +194,11 @@ async function idle(page) {
 const row = (index) => `#list > li:nth-child(${index + 1})`;
 const download = (page, index, format) => page.download(`${row(index)} .download[data-format="${format}"]`);
 const tracks = (page) => page.evaluate(() => window.quorvanePage.tracks());
+// The jobs of each kind that make text, sent to the worker so far.
+const sent = (page) => page.evaluate(() => {
+  const { look, convert, merge, zip } = window.quorvanePage.sent();
+  return { look, convert, merge, zip };
+});
 
 async function assertViewHoldsEveryTrack(page) {
   const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
@@ -357,7 +361,7 @@ describe('a long track', () => {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
     }
     // Its figures came from one look that wrote no text.
-    assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 0, merge: 0, zip: 0 });
+    assert.deepEqual(await sent(page), { look: 1, convert: 0, merge: 0, zip: 0 });
 
     // Download all, and its PLT clicked while the zip waits for it: each
     // download converted once, the click waiting for the same conversion.
@@ -365,11 +369,11 @@ describe('a long track', () => {
       await page.click('#download-all');
       await page.click(`${row(0)} .download[data-format="plt"]`);
     }, 2, { timeout: 120000 });
-    assert.deepEqual(saved.map((each) => each.name).sort(), ['tracks.zip', 'tracks_bin.plt']);
+    assert.deepEqual(saved.map((each) => each.name).sort(), ['tracks_bin.plt', 'tracks_bin.zip']);  // a batch of one: its zip named after it
     await page.waitFor(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
-    assert.deepEqual(await page.evaluate(() => window.quorvanePage.sent()), { look: 1, convert: 4, merge: 0, zip: 1 });
+    assert.deepEqual(await sent(page), { look: 1, convert: 4, merge: 0, zip: 1 });
     for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
-    assert.equal((await page.evaluate(() => window.quorvanePage.sent())).convert, 4);
+    assert.equal((await sent(page)).convert, 4);
     await closeClean(page);
   });
 
@@ -626,17 +630,18 @@ describe('a batch cleared or replaced while a long file is read', () => {
     await closeClean(page);
   });
 
-  test('files chosen again while it is read: only the new batch is shown', async () => {
+  test('files added while it is read: both listed, each converted, the new one not held behind it', async () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
     await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
     await page.setFiles('#pick-files', join(folder, 'short.bin'));
-    await settled(page, 1);
+    await settled(page, 2);
     await idle(page);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)),
-                     ['short.bin']);
-    assert.equal((await tracks(page))[0].drawn.length, 2);
-    assert.equal(await page.evaluate(() => window.quorvanePage.linesOnMap()), 1);
+                     ['long.bin', 'short.bin']);
+    const [long, short] = await tracks(page);
+    assert.ok(long.drawn.length > 5000 && short.drawn.length === 2, `${long.drawn.length} and ${short.drawn.length} points drawn`);
+    assert.equal(await page.evaluate(() => window.quorvanePage.linesOnMap()), 2);
     await closeClean(page);
   });
 });
@@ -703,10 +708,6 @@ describe('failures', () => {
           setTimeout(() => { throw new Error('the worker failed'); });
           return new Promise(() => {});
         }
-        if (job.file.name === 'unreadable.bin') {
-          job.file = { size: 16, stream: () => new ReadableStream({
-            pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) }) };
-        }
         return lookAtFile(core, job);
       };
       convert = async (core, job) => {
@@ -720,9 +721,15 @@ describe('failures', () => {
         }
       };
     }`;
+  // The page reads the files: unreadable.bin fails there.
   const initScript = {
     argument: kFaults,
     script: (faults) => {
+      const stream = Blob.prototype.stream;
+      File.prototype.stream = function () {
+        if (this.name !== 'unreadable.bin') return stream.call(this);
+        return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+      };
       const create = URL.createObjectURL;
       URL.createObjectURL = (blob) => {
         if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
