@@ -92,7 +92,7 @@ const kTexts = {
     lengthSimplified: '{km} км; линия, оставленная при {metres} м: {simplified} км',
     boundsValue: 'от {south}° до {north}° с. ш., от {west}° до {east}° в. д.',
     noBounds: 'нет точек с координатами',
-    problemNoTracks: 'Треков в файле не содержится',
+    problemNoTracks: 'Треков в файле не содержится.',
     problemEmpty: 'Файл пуст.',
     problemShort: 'Файл короче одной записи (байт: {bytes} из {record}).',
     problemTail: 'Последние байты ({count}) не составляют целой записи и пропущены.',
