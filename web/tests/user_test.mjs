@@ -244,6 +244,22 @@ describe('names, language and notes', () => {
     rmSync(root, { recursive: true });
   });
 
+  test('on a phone, Zoom to brings the map into view', async () => {
+    const root = writeTree({ 'a/tracks.bin': golden, 'b/tracks.bin': walk, 'c/tracks.bin': walk.slice(0, 800) });
+    const page = await engine.open({ phone: 'Pixel 7' });
+    await page.setFiles('#pick-files', ['a', 'b', 'c'].map((folder) => join(root, folder, 'tracks.bin')));
+    await settled(page, 3);
+    await page.evaluate(() => {
+      document.querySelector('#list > li:last-child .zoom').scrollIntoView({ block: 'end' });
+      return true;
+    });
+    assert.ok(await page.evaluate(() => document.querySelector('#map').getBoundingClientRect().bottom < 0),
+              'the map scrolled away');
+    await page.click('#list > li:last-child .zoom');
+    await page.waitFor(() => Math.abs(document.querySelector('#map').getBoundingClientRect().top) < 2);
+    rmSync(root, { recursive: true });
+  });
+
   test('a word on the map while its tiles cannot load', async () => {
     const page = await engine.open({ tiles: false });
     await page.waitFor(() => !document.querySelector('.map-note').hidden, null, { timeout: 15000 });
