@@ -76,9 +76,11 @@ function dosDateTime(milliseconds) {
   return ((day << 16) | time) >>> 0;
 }
 
-// A zip file of entries [{ name, blob, modified }], a Blob: stored (method
-// 0), names in UTF-8 (flag bit 11), each dated modified (milliseconds since
-// 1970, as File.lastModified), the entries' own Blobs its parts, not copies.
+// A zip file of entries [{ name, blob, modified, source }], a Blob: stored
+// (method 0), names in UTF-8 (flag bit 11), each dated modified
+// (milliseconds since 1970, as File.lastModified), the entries' own Blobs
+// its parts, not copies, read from source where given (what reads blob's
+// bytes where this thread cannot read blob itself).
 // The zip64 fields are written only where a size, an offset or the count
 // needs them; limit, for tests, makes them needed sooner. beforeEach() is
 // called before each entry is read, and may throw to end the making.
@@ -92,10 +94,10 @@ async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {}) {
     view.setUint32(0, signature, true);
     return view;
   };
-  for (const { name, blob, modified } of entries) {
+  for (const { name, blob, modified, source } of entries) {
     beforeEach();
     const nameBytes = encoder.encode(name);
-    const crc = await crc32(blob);
+    const crc = await crc32(source || blob);
     const bigSize = blob.size >= limit;
     const bigOffset = offset >= limit;
     const version = bigSize || bigOffset ? 45 : 20;  // 4.5: zip64; 2.0: stored and folders

@@ -26,11 +26,11 @@
 //   in the order a folder walk gives them (the core's).
 // - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
 //   at once and answer { id, cancelled: true }.
-// The files of a job are read by the page, not here: a File given to a worker
-// cannot be read in it in every engine (WebKit refuses it on a page opened
-// from disk), while the page's own thread reads it in all of them. For the
-// next piece of a job's file (its index in the job's files; 0 for look and
-// convert) the worker asks { kind: 'read', id, file }; the page answers
+// The files of a job (and a zip's Blobs) are read by the page, not here: a
+// File or Blob given to a worker cannot be read in it in every engine (WebKit
+// refuses it on a page opened from disk), while the page's own thread reads
+// it in all of them. For the next piece of a job's file (its index in the
+// job's files or entries; 0 for look and convert) the worker asks { kind: 'read', id, file }; the page answers
 // { kind: 'piece', id, file, bytes, size } (size bytes of the ArrayBuffer
 // bytes, given away), { kind: 'piece', id, file, done: true } at its end or
 // { kind: 'piece', id, file, failed } when it cannot be read. It asks
@@ -392,7 +392,9 @@ async function merge(core, job) {
 async function zip(core, job) {
   try {
     const names = windowsEntryNames(job.entries.map((entry) => entry.name));
-    const entries = job.entries.map((entry, i) => ({ ...entry, name: names[i] }));
+    // The Blobs came from the page, which reads them: WebKit lets a worker of
+    // a page opened from disk read no Blob the page gave it.
+    const entries = job.entries.map((entry, i) => ({ ...entry, name: names[i], source: fileOfPage(job, i, entry.blob) }));
     return { id: job.id, zip: await makeZip(entries, undefined, () => checkCancelled(job.id)) };
   } catch (error) {
     throw error instanceof Failure || error instanceof Cancelled ? error : new Failure('download', reasonOf(error));

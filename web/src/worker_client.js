@@ -99,7 +99,8 @@ const workers = (() => {
       if (!owner.live) return Promise.reject(new Cancelled());
       return new Promise((resolve, reject) => {
         const id = ++lastJob;
-        const files = job.file ? [job.file] : (job.files || []).map((each) => each.file);
+        // What the worker asks the pieces of: the job's files, or a zip's Blobs.
+        const files = job.file ? [job.file] : (job.files || job.entries || []).map((each) => each.file || each.blob);
         pending.set(id, { id, resolve, reject, onProgress, owner, files });
         owner.ids.add(id);
         posted.add(id);

@@ -262,6 +262,7 @@ describe('names, language and notes', () => {
 
   test('a word on the map while its tiles cannot load', async () => {
     const page = await engine.open({ tiles: false });
+    await page.click('[data-language="en"]');
     await page.waitFor(() => !document.querySelector('.map-note').hidden, null, { timeout: 15000 });
     assert.match(await page.evaluate(() => document.querySelector('.map-note').textContent), /^No map background/);
   });
