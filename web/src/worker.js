@@ -220,6 +220,7 @@ function fileOfPage(job, index, file) {
     size: file.size,
     stream: () => new ReadableStream({
       pull: async (controller) => {
+        checkCancelled(job.id);
         const bytes = await new Promise((got, failed) => {
           piecesAwaited.set(`${job.id}/${index}`, { got, failed });
           self.postMessage({ kind: 'read', id: job.id, file: index });

@@ -57,7 +57,9 @@ const workers = (() => {
     worker.onmessage = ({ data: answer }) => {
       const job = pending.get(answer.id);
       if (answer.kind === 'read') {
+        // A job cancelled here reads no more; the worker hears that it ended.
         if (job) feeds.next(started, answer.id, answer.file, job.files[answer.file]);
+        else started.postMessage({ kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
       } else if (answer.kind === 'stop') {
         feeds.stop(answer.id, answer.file);
       } else if (answer.kind === 'problem') {

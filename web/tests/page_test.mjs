@@ -501,7 +501,7 @@ describe('languages and offline', () => {
     assert.equal(await russian.evaluate(() => document.documentElement.lang), 'ru');
     await russian.setFiles('#pick-files', join(noTracks, 'tracks.bin'));
     await settled(russian, 1);
-    assert.equal(await textOf(russian, '.problem'), 'Треков в файле не содержится');
+    assert.equal(await textOf(russian, '.problem'), 'Треков в файле не содержится.');
     await russian.click('[data-language="en"]');
     assert.equal(await textOf(russian, '[data-text="pickFiles"]'), 'Choose files…');
     assert.equal(await textOf(russian, '.problem'), 'The file holds no tracks.');

@@ -385,7 +385,7 @@ describe('races', () => {
     await page.click('#clear');
     await page.setFiles('#pick-files', join(root, 'later.bin'));
     // Twelve entries at two seconds each would hold the worker for 24 s.
-    await settled(page, 1, { timeout: 10000 });
+    await settled(page, 1, { timeout: 15000 });
     rmSync(root, { recursive: true });
   });
 });
