@@ -43,7 +43,8 @@ const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 
 // is a request, which the policy refuses.
 const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('base64');
 const worker = '\n' + inlinable(
-  [read(options.core), `const kCoreWasm = '${coreWasm}';`, read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js')]
+  [read(options.core), `const kCoreWasm = '${coreWasm}';`, read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js'),
+   read(here, 'src', 'worker_bytes.js')]
     .join('\n'), 'the worker');
 // The page's own script, a file a job (src/page.js says which), in this
 // order: each uses what those before it declare. They share one function's
