@@ -501,11 +501,21 @@ class WebKit {
   name = 'webkit';
 
   // One MiniBrowser for each locale (the process's LANG), its downloads in
-  // its HOME, map tiles refused by its content filter.
+  // its HOME, map tiles refused by its content filter. What was started is
+  // stopped again when the browser does not come up.
   async start({ locale }) {
-    const { Builder } = require('selenium-webdriver');
     this.home = mkdtempSync(join(tmpdir(), 'quorvane-webkit-'));
     this.downloadFolder = new DownloadFolder(this.home);
+    try {
+      await this.startBrowser(locale);
+    } catch (error) {
+      await this.close();
+      throw error;
+    }
+  }
+
+  async startBrowser(locale) {
+    const { Builder } = require('selenium-webdriver');
     const filter = join(this.home, '.tiles.json');
     writeFileSync(filter, JSON.stringify([{ trigger: { 'url-filter': '^https?://tile\\.openstreetmap\\.org/' },
                                            action: { type: 'block' } }]));
@@ -525,10 +535,20 @@ class WebKit {
       }
       await sleep(100);
     }
-    this.driver = await new Builder().usingServer(url).withCapabilities({
-      browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: kMiniBrowser, args: ['--automation', `--content-filter=${filter}`] },
-    }).build();
+    // MiniBrowser now and then fails to open its first window on a busy
+    // machine ("failed to create a new browsing context"): tried again.
+    for (let tries = 1; ; ++tries) {
+      try {
+        this.driver = await new Builder().usingServer(url).withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: kMiniBrowser, args: ['--automation', `--content-filter=${filter}`] },
+        }).build();
+        break;
+      } catch (error) {
+        if (tries === 3) throw error;
+        await sleep(1000);
+      }
+    }
     await this.driver.manage().setTimeouts({ script: 300000 });
     this.version = `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`;
   }
@@ -541,10 +561,10 @@ class WebKit {
 
   async close() {
     try {
-      await this.driver.quit();
+      await this.driver?.quit();
     } finally {
-      await stopProcess(this.server);
-      await this.xvfb.stop();
+      if (this.server) await stopProcess(this.server);
+      await this.xvfb?.stop();
       rmSync(this.home, { recursive: true, force: true });
     }
   }
@@ -566,8 +586,8 @@ export async function launch(name, site) {
     const key = name === 'chromium' ? '' : locale;
     if (!instances.has(key)) {
       const engine = new kDrivers[name]();
-      instances.set(key, engine);
       await engine.start({ locale });
+      instances.set(key, engine);
     }
     return instances.get(key);
   };
