@@ -34,19 +34,14 @@ const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0x
 const point = (longitude, latitude) => [...le32(longitude), ...le32(latitude)];
 const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // word 0 nonzero: tracks present
 
+// A fixture of tests/fixtures: hex bytes separated by white space, "#" to
+// the line's end a comment.
+const hexFixture = (name) => readFileSync(join(sourceRoot, 'tests', 'fixtures', name), 'utf8')
+  .replace(/#.*$/gm, '').split(/\s+/).filter(Boolean).map((byte) => parseInt(byte, 16));
+
 // The inputs, each under its own name, so that every output has its own.
 const kFixtures = [
-  { name: 'golden.bin', bytes: [  // as kThreePointsAndTail in tests/convert_test.cpp
-    0x01, 0x00, 0x00, 0x00,  // header word 0: tracks present
-    0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
-    0x94, 0x39, 0xC0, 0x1A,  // longitude code -> 37.618423
-    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
-    0x00, 0x00, 0x00, 0x80,  // longitude code with bit 31 alone: zero, the point is dropped
-    0x49, 0x34, 0xA5, 0x27,  // latitude code  -> 55.751244
-    0xFF, 0xFF, 0xFF, 0xFF,  // longitude code, all bits -> 180.000000
-    0x01, 0x00, 0x00, 0x00,  // latitude code 1 -> 0.000000, nonzero so written
-    0x11, 0x22, 0x33,        // a piece shorter than a record: no point
-  ] },
+  { name: 'golden.bin', bytes: hexFixture('three_points_and_tail.txt') },
   { name: 'tracks.bin', bytes: [...readFileSync(join(sourceRoot, 'samples', 'tracks.bin'))] },
   { name: 'above_90.bin', bytes: [
     ...kHeader,
