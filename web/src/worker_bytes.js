@@ -35,7 +35,8 @@ const spareBuffers = [];
 const blobsAwaited = new Map();  // part number: { made, failed }
 let lastPart = 0;
 let blobMaker = null;
-// A maker that fails fails the Blobs it was making, and is replaced.
+// A maker that fails fails the Blobs it was making, and is replaced. It is
+// not ended: the Blobs it made before may still be read.
 function useBlobMaker() {
   const maker = startBlobMaker();
   blobMaker = maker;
@@ -47,7 +48,6 @@ function useBlobMaker() {
   };
   maker.onerror = (event) => {
     if (event.preventDefault) event.preventDefault();
-    if (maker.terminate) maker.terminate();
     for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
     blobsAwaited.clear();
     if (blobMaker === maker) useBlobMaker();
