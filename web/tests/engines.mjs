@@ -449,6 +449,10 @@ class WebKitPage extends Page {
     // phone's frame's and a margin.
     const want = this.phone ? { width: Math.max(this.phone.width, 640), height: this.phone.height + 40 } : kDesk;
     await driver.switchTo().defaultContent();
+    // A fresh page as the other drivers' fresh contexts give it: nothing the
+    // site stored before (the language chosen) is left.
+    await driver.get(site.url);
+    await driver.executeScript('try { localStorage.clear(); sessionStorage.clear(); } catch { /* none here */ }');
     await driver.get('about:blank');
     const [chromeWidth, chromeHeight] = await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]');
     await driver.manage().window().setRect({ width: want.width + chromeWidth, height: want.height + chromeHeight });
