@@ -37,7 +37,8 @@
 // { kind: 'piece', id, file, failed } when it cannot be read. It asks
 // { kind: 'stop', id, file } when it reads no more of it.
 // What goes wrong beside a job (a request the page's policy refused) is told
-// as { kind: 'problem', text }.
+// as { kind: 'problem', text }. Once its first core has loaded (or failed
+// to), the worker says { kind: 'started' }.
 // A job answers { id, progress } now and then (0 to 1). A job that fails
 // answers { id, failed, why }: its reason, and why it failed: "read" (the
 // file), "core" (the core stopped), or "download" (no Blob could be made).
@@ -68,6 +69,8 @@ function startCore() {
 let ready = startCore();
 let queue = Promise.resolve();
 const cancelled = new Set();
+// The page hears that the worker runs, its core loaded or not.
+ready.finally(() => self.postMessage({ kind: 'started' }));
 
 self.addEventListener('securitypolicyviolation', (event) => {
   self.postMessage({ kind: 'problem', text: `${event.violatedDirective} refused ${event.blockedURI}` });

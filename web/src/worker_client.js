@@ -40,7 +40,12 @@ document.addEventListener('securitypolicyviolation', (event) => {
 });
 
 // The worker, from a Blob URL: a page opened from disk can start no worker
-// from a file. One that fails is replaced; the jobs it had fail.
+// from a file. One that fails is replaced; the jobs it had fail. One that
+// has not started within kStartMs (Firefox now and then leaves a new worker
+// silent) is replaced too, and its jobs sent to the new one, kStarts times
+// at the most.
+const kStartMs = 10000;
+const kStarts = 3;
 const workers = (() => {
   const url = URL.createObjectURL(new Blob([document.querySelector('#worker-source').textContent],
                                             { type: 'text/javascript' }));
@@ -50,13 +55,29 @@ const workers = (() => {
   const sent = { look: 0, convert: 0, merge: 0, zip: 0, order: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
   let worker = null;
+  let starts = 0;  // the workers started in a row without one that started
 
   function start() {
     const started = new Worker(url);
     worker = started;
+    ++starts;
+    const silent = setTimeout(() => {
+      if (worker !== started) return;
+      started.terminate();
+      if (starts < kStarts) {
+        for (const id of pending.keys()) feeds.stop(id);
+        start();
+        for (const job of pending.values()) worker.postMessage({ ...job.message, id: job.id });
+      } else {
+        started.onerror({ message: 'the page\'s converting thread did not start', preventDefault: () => {} });
+      }
+    }, kStartMs);
     worker.onmessage = ({ data: answer }) => {
       const job = pending.get(answer.id);
-      if (answer.kind === 'read') {
+      if (answer.kind === 'started') {
+        clearTimeout(silent);
+        starts = 0;
+      } else if (answer.kind === 'read') {
         // A job cancelled here reads no more; the worker hears that it ended.
         if (job) feeds.next(started, answer.id, answer.file, job.files[answer.file]);
         else started.postMessage({ kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
@@ -79,7 +100,9 @@ const workers = (() => {
     };
     worker.onerror = (event) => {
       event.preventDefault();
+      clearTimeout(silent);
       const reason = event.message || 'stopped';
+      problems.push(`worker: ${reason}`);
       worker.terminate();
       posted.clear();
       const failed = [...pending.values()];
@@ -103,7 +126,7 @@ const workers = (() => {
         const id = ++lastJob;
         // What the worker asks the pieces of: the job's files, or a zip's Blobs.
         const files = job.file ? [job.file] : (job.files || job.entries || []).map((each) => each.file || each.blob);
-        pending.set(id, { id, resolve, reject, onProgress, owner, files });
+        pending.set(id, { id, resolve, reject, onProgress, owner, files, message: job });
         owner.ids.add(id);
         posted.add(id);
         ++sent[job.kind];
