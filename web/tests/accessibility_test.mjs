@@ -16,6 +16,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, launch, openSite } from './engines.mjs';
+import { settled } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -53,21 +54,6 @@ after(async () => {
   await site?.close();
   rmSync(folder, { recursive: true });
 });
-
-async function settled(page, count) {
-  try {
-    await page.waitFor((expected) => {
-      const rows = document.querySelectorAll('#list > li');
-      return rows.length === expected && window.quorvanePage.busy() === 0 &&
-        [...rows].every((row) => row.querySelector('.progress').hidden);
-    }, count, { timeout: 60000 });
-  } catch (error) {
-    // What the rows say: a file still read, or one that failed.
-    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
-      rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
-    throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
-  }
-}
 
 // axe-core's violations on the page as it is now: "rule: target, ..." each.
 async function violations(page) {

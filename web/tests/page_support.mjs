@@ -21,6 +21,18 @@ export function fixtureBytes(name = 'three_points_and_tail') {
   return text.replace(/#.*$/gm, '').trim().split(/\s+/).map((hex) => parseInt(hex, 16));
 }
 
+// A track file of count points along a parallel, 64 longitude codes apart:
+// long, simple to check, and slow enough to read for a test to act meanwhile.
+export function straightTrack(count) {
+  const bytes = Buffer.alloc(kHeader.length + 8 * count);
+  bytes.set(kHeader);
+  for (let i = 0; i < count; ++i) {
+    bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
+    bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
+  }
+  return bytes;
+}
+
 // Writes files { path: bytes } below a new folder; returns the folder.
 export function writeTree(files) {
   const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
@@ -31,8 +43,10 @@ export function writeTree(files) {
   return root;
 }
 
-// tracks2plt's output in format for paths (run in folder), written to name there.
-export function tracks2pltOutput(tracks2plt, folder, format, name, paths, simplify = 0) {
+// tracks2plt's output (QUORVANE_TRACKS2PLT's) in format for paths (run in
+// folder), written to name there.
+export function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
+  const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
   try {
     execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
                  { cwd: folder, stdio: 'pipe' });

@@ -18,6 +18,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
+import { settled, straightTrack, tracks2pltOutput, writeTree } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -77,17 +78,6 @@ function expectedOutputs(folder, path, pltName = null) {
   return outputs;
 }
 
-// tracks2plt's output in format for paths (run in folder), written to name there.
-function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
-  try {
-    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
-                 { cwd: folder, stdio: 'pipe' });
-  } catch (error) {
-    if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
-  }
-  return readFileSync(join(folder, name));
-}
-
 // What a track's GeoJSON from tracks2plt says: its points as [latitude, longitude] and their texts.
 function geoJsonPoints(text) {
   const texts = [...text.toString().matchAll(/\[(\d+\.\d{6}),(\d+\.\d{6})\]/g)].map((m) => [m[2], m[1]]);
@@ -103,16 +93,6 @@ function haversineKm([lat1, lon1], [lat2, lon2]) {
   const h = Math.sin((lat2 - lat1) * rad / 2) ** 2 +
             Math.cos(lat1 * rad) * Math.cos(lat2 * rad) * Math.sin((lon2 - lon1) * rad / 2) ** 2;
   return 2 * 6371.0088 * Math.asin(Math.min(1, Math.sqrt(h)));
-}
-
-// Writes files { path: bytes } below a new folder; returns the folder.
-function writeTree(files) {
-  const root = mkdtempSync(join(tmpdir(), 'quorvane-tree-'));
-  for (const [path, bytes] of Object.entries(files)) {
-    mkdirSync(dirname(join(root, path)), { recursive: true });
-    writeFileSync(join(root, path), Buffer.from(bytes));
-  }
-  return root;
 }
 
 function writeFixtures(folder) {
@@ -161,22 +141,6 @@ async function closeClean(page) {
     assert.deepEqual(await page.errors(), [], 'errors in the page');
   } finally {
     await page.close();
-  }
-}
-
-// Waits until every file given is converted and described.
-async function settled(page, count) {
-  try {
-    await page.waitFor((expected) => {
-      const rows = document.querySelectorAll('#list > li');
-      return rows.length === expected && window.quorvanePage.busy() === 0 &&
-        [...rows].every((row) => !row.querySelector('.downloads').hidden);
-    }, count, { timeout: 60000 });
-  } catch (error) {
-    // What the rows say: a file still read, or one that failed.
-    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
-      rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
-    throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }
 }
 
@@ -330,12 +294,7 @@ describe('a long track', () => {
   // for, and PLT and GPX texts of more than one 16 MiB part. Drawn thinned,
   // downloaded whole.
   const count = 600000;
-  const bytes = Buffer.alloc(kHeader.length + 8 * count);
-  bytes.set(kHeader);
-  for (let i = 0; i < count; ++i) {
-    bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
-    bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
-  }
+  const bytes = straightTrack(count);
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
   writeFileSync(join(folder, 'tracks.bin'), bytes);
   writeFileSync(join(folder, 'golden.bin'), Buffer.from(kFixtures[0].bytes));
@@ -603,12 +562,7 @@ describe('a batch cleared or replaced while a long file is read', () => {
   const count = 5000000;
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-clear-'));
   before(() => {
-    const bytes = Buffer.alloc(kHeader.length + 8 * count);
-    bytes.set(kHeader);
-    for (let i = 0; i < count; ++i) {
-      bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
-      bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
-    }
+    const bytes = straightTrack(count);
     writeFileSync(join(folder, 'long.bin'), bytes);
     writeFileSync(join(folder, 'short.bin'), Buffer.from(kFixtures[7].bytes));
   });

@@ -12,14 +12,14 @@
 //   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
 //   QUORVANE_RESULTS=folder node --test user_test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { kCapabilities, launch, openSite } from './engines.mjs';
 import {
-  fixtureBytes, kFormats, kHeader, point, settled, tracks2pltOutput, writeTree,
+  fixtureBytes, kHeader, point, settled, straightTrack, tracks2pltOutput, writeTree,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -77,7 +77,7 @@ describe('Simplify', () => {
     await page.setFiles('#pick-files', join(root, 'trip', 'day2', 'tracks.bin'));
     await settled(page, 1);
     const [saved] = await page.downloads(() => typeThenClick(page, '5', '#list > li .download[data-format="gpx"]'), 1);
-    assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, join(root, 'trip', 'day2'), 'gpx', 'expected.gpx',
+    assert.ok(saved.bytes.equals(tracks2pltOutput(join(root, 'trip', 'day2'), 'gpx', 'expected.gpx',
                                                   ['tracks.bin'], 5)));
   });
 
@@ -88,7 +88,7 @@ describe('Simplify', () => {
     await settled(page, 1);
     for (const [typed, metres, shown] of [['2,5', 2.5, '2,5'], ['7.5', 7.5, '7,5']]) {
       const [saved] = await page.downloads(() => typeThenClick(page, typed, '[data-merged="geojson"]'), 1);
-      assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, join(root, 'trip', 'day2'), 'geojson', saved.name,
+      assert.ok(saved.bytes.equals(tracks2pltOutput(join(root, 'trip', 'day2'), 'geojson', saved.name,
                                                     ['tracks.bin'], metres)), typed);
       assert.equal(await rowText(page, 0, '.kept-label'), `Точек оставлено при ${shown} м`);
     }
@@ -178,7 +178,7 @@ describe('rows and the list', () => {
     const page = await engine.open();
     await page.setFolder('#pick-folder', join(root, 'logs'));
     await settled(page, days.length);
-    const expected = tracks2pltOutput(tracks2plt, root, 'gpx', 'logs.gpx', ['logs']);
+    const expected = tracks2pltOutput(root, 'gpx', 'logs.gpx', ['logs']);
     const order = [...expected.toString().matchAll(/<name>(logs\/[^<]*)<\/name>/g)].map((match) => match[1]);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
                      order);
@@ -355,14 +355,7 @@ describe('races', () => {
 
   test('a download that failed, tried again: made by a new Blob maker, its failure gone from the row', { skip: needsInitScript }, async () => {
     // Above 4 MiB, so that no download is made before it is asked for.
-    const count = 524300;
-    const bytes = Buffer.alloc(kHeader.length + 8 * count);
-    bytes.set(kHeader);
-    for (let i = 0; i < count; ++i) {
-      bytes.writeUInt32LE(0x1AC03994 + i * 64, kHeader.length + 8 * i);
-      bytes.writeUInt32LE(0x27A53449, kHeader.length + 8 * i + 4);
-    }
-    const root = writeTree({ 'dies.bin': bytes });
+    const root = writeTree({ 'dies.bin': straightTrack(524300) });
     const page = await engine.open({ initScript });
     await page.setFiles('#pick-files', join(root, 'dies.bin'));
     await settled(page, 1);
@@ -370,7 +363,7 @@ describe('races', () => {
     await page.waitFor(() => !document.querySelector('#list .problem').hidden);
     assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(the Blob maker died\)\.$/);
     const saved = await page.download('#list > li .download[data-format="plt"]');
-    assert.ok(saved.bytes.equals(tracks2pltOutput(tracks2plt, root, 'plt', 'dies_bin.plt', ['dies.bin'])));
+    assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'plt', 'dies_bin.plt', ['dies.bin'])));
     await page.waitFor(() => document.querySelector('#list .problem').hidden);
     rmSync(root, { recursive: true });
   });
