@@ -16,7 +16,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, launch, openSite } from './engines.mjs';
-import { settled } from './page_support.mjs';
+import { settled, useEngine } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -41,19 +41,8 @@ const kSouth = join(folder, 'south.bin');
 const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
 writeFileSync(kSouth, Buffer.from([1, 0, 0, 0, 0, 0, 0, 0, ...le32(0x1AC03994), ...le32(0x20000000), ...le32(0x1AC13994), ...le32(0x20010000)]));
 
-let site;
-let engine;
-before(async () => {
-  site = await openSite(pagePath, origin);
-  engine = await launch(engineName, site);
-});
-// A test that failed leaves no page at work beside the next.
-afterEach(() => engine?.closePages());
-after(async () => {
-  await engine?.close();
-  await site?.close();
-  rmSync(folder, { recursive: true });
-});
+const engine = useEngine();
+after(() => rmSync(folder, { recursive: true }));
 
 // axe-core's violations on the page as it is now: "rule: target, ..." each.
 async function violations(page) {

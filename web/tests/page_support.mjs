@@ -4,7 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { launch, openSite } from './engines.mjs';
 
 export const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
@@ -70,4 +72,22 @@ export async function settled(page, count, { timeout = 60000 } = {}) {
       rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
     throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }
+}
+
+// The engine a suite runs in (QUORVANE_ENGINE) with the page (QUORVANE_PAGE)
+// where QUORVANE_ORIGIN puts it: started before the suite's tests, the pages
+// of each test closed after it (one that failed leaves none at work beside
+// the next), ended after them all. Its open(options) opens a page.
+export function useEngine() {
+  const held = {};
+  before(async () => {
+    held.site = await openSite(process.env.QUORVANE_PAGE, process.env.QUORVANE_ORIGIN || 'file');
+    held.engine = await launch(process.env.QUORVANE_ENGINE || 'chromium', held.site);
+  });
+  afterEach(() => held.engine?.closePages());
+  after(async () => {
+    await held.engine?.close();
+    await held.site?.close();
+  });
+  return { open: (options) => held.engine.open(options) };
 }

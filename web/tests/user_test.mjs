@@ -16,16 +16,15 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { kCapabilities, launch, openSite } from './engines.mjs';
+import { after, before, describe, test } from 'node:test';
+import { kCapabilities } from './engines.mjs';
 import {
-  fixtureBytes, kHeader, point, settled, straightTrack, tracks2pltOutput, writeTree,
+  fixtureBytes, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine, writeTree,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
 const engineName = process.env.QUORVANE_ENGINE || 'chromium';
-const origin = process.env.QUORVANE_ORIGIN || 'file';
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
 const can = kCapabilities[engineName];
 const needsInitScript = can.initScript ? false : `${engineName}: needs a script run before the page's own`;
@@ -37,17 +36,7 @@ const golden = fixtureBytes();
 const walk = [...kHeader];
 for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
 
-let site;
-let engine;
-before(async () => {
-  site = await openSite(pagePath, origin);
-  engine = await launch(engineName, site);
-});
-afterEach(() => engine?.closePages());
-after(async () => {
-  await engine?.close();
-  await site?.close();
-});
+const engine = useEngine();
 
 const rowText = (page, index, selector) => page.evaluate(([i, s]) => {
   const element = document.querySelectorAll('#list > li')[i].querySelector(s);
