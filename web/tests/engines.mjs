@@ -268,7 +268,7 @@ class ChromiumPage extends Page {
   evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
   run(source) { return this.raw.evaluate(source); }
   waitFor(fn, arg = null, { timeout = 30000 } = {}) {
-    return this.raw.waitForFunction(fn, arg, { timeout, polling: 'raf' });
+    return this.raw.waitForFunction(fn, arg, { timeout, polling: 50 });
   }
   setFiles(selector, paths) { return this.raw.setInputFiles(selector, paths); }
   setFolder(selector, root) { return this.raw.setInputFiles(selector, root); }
@@ -323,16 +323,17 @@ class FirefoxPage extends Page {
     if (initScript) await this.raw.evaluateOnNewDocument(initScript.script, initScript.argument);
     this.requests = [];
     await this.raw.setRequestInterception(true);
+    // A request of a page closed meanwhile is no longer there to answer.
+    const settle = (answer) => answer.catch(() => {});
     this.raw.on('request', (request) => {
       const url = request.url();
       this.requests.push(url);
       if (kTile.test(url)) {
-        if (tiles) request.respond({ status: 200, contentType: 'image/png', body: kTilePng });
-        else request.abort();
+        settle(tiles ? request.respond({ status: 200, contentType: 'image/png', body: kTilePng }) : request.abort());
       } else if (url === site.url || /^(data|blob):/.test(url)) {
-        request.continue();
+        settle(request.continue());
       } else {
-        request.abort();
+        settle(request.abort());
       }
     });
     this.raw.on('pageerror', (error) => this.driverErrors.push(`uncaught: ${error.message}`));

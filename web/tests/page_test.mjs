@@ -150,6 +150,12 @@ async function idle(page) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
 }
 
+// Until the first file's reading has begun: its row's progress past 0.
+const readingBegun = (page) => page.waitFor(() => {
+  const progress = document.querySelector('#list > li .progress');
+  return progress && progress.value > 0;
+});
+
 const row = (index) => `#list > li:nth-child(${index + 1})`;
 const download = (page, index, format) => page.download(`${row(index)} .download[data-format="${format}"]`);
 const tracks = (page) => page.evaluate(() => window.quorvanePage.tracks());
@@ -571,7 +577,7 @@ describe('a batch cleared or replaced while a long file is read', () => {
   test('Clear pressed while it is read: no row and no track is left', async () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
-    await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
+    await readingBegun(page);
     await page.click('#clear');
     await idle(page);
     assert.equal(await page.evaluate(() => document.querySelectorAll('#list > li').length), 0);
@@ -582,7 +588,7 @@ describe('a batch cleared or replaced while a long file is read', () => {
   test('files added while it is read: both listed, each converted, the new one not held behind it', async () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
-    await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
+    await readingBegun(page);
     await page.setFiles('#pick-files', join(folder, 'short.bin'));
     await settled(page, 2);
     await idle(page);

@@ -306,14 +306,26 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
-  // Appended to the worker's script, as if these went wrong: the Blob maker
-  // dies while it makes the first download of dies.bin; each zip entry takes
-  // two seconds to read.
+  // Appended to the worker's script, as if these went wrong: the first
+  // download of once.bin gets no Blob; the Blob maker dies while it makes the
+  // first download of dies.bin; each zip entry takes two seconds to read.
   const kFaults = `
     {
       const convertFile = convert;
+      let failedOnce = false;
       let died = false;
       convert = async (core, job) => {
+        if (job.file.name === 'once.bin' && !failedOnce) {
+          failedOnce = true;
+          const maker = blobMaker;
+          const post = maker.postMessage;
+          maker.postMessage = () => setTimeout(() => maker.onerror({ message: 'out of memory' }));
+          try {
+            return await convertFile(core, job);
+          } finally {
+            maker.postMessage = post;
+          }
+        }
         if (job.file.name === 'dies.bin' && !died) {
           died = true;
           const maker = blobMaker;
@@ -342,7 +354,22 @@ describe('races', () => {
     },
   };
 
-  test('a download that failed, tried again: made by a new Blob maker, its failure gone from the row', { skip: needsInitScript }, async () => {
+  test('a download that failed, tried again and saved: its failure gone from the row', { skip: needsInitScript }, async () => {
+    // Above 4 MiB, so that no download is made before it is asked for.
+    const root = writeTree({ 'once.bin': straightTrack(524300) });
+    const page = await engine.open({ initScript });
+    await page.setFiles('#pick-files', join(root, 'once.bin'));
+    await settled(page, 1);
+    await page.click('#list > li .download[data-format="gpx"]');
+    await page.waitFor(() => !document.querySelector('#list .problem').hidden);
+    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(out of memory\)\.$/);
+    const saved = await page.download('#list > li .download[data-format="gpx"]');
+    assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'gpx', 'expected.gpx', ['once.bin'])));
+    await page.waitFor(() => document.querySelector('#list .problem').hidden);
+    rmSync(root, { recursive: true });
+  });
+
+  test('a Blob maker that died: the download tried again made by a new one', { skip: needsInitScript }, async () => {
     // Above 4 MiB, so that no download is made before it is asked for.
     const root = writeTree({ 'dies.bin': straightTrack(524300) });
     const page = await engine.open({ initScript });
