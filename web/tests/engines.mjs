@@ -214,15 +214,30 @@ class DownloadFolder {
     await action();
     const end = Date.now() + timeout;
     let last = '';
+    // Firefox may write a download under a name of its own, then rename it:
+    // a file gone between a look and a read is looked for again.
+    const gone = (error) => {
+      if (error.code !== 'ENOENT') throw error;
+      return null;
+    };
     for (;;) {
       const names = this.names();
       const writing = names.some((name) => /\.(part|download|wkdownload)$/.test(name));
       const done = names.filter((name) => !/\.(part|download|wkdownload)$/.test(name));
-      const sizes = JSON.stringify(done.sort().map((name) => [name, statSync(join(this.folder, name)).size]));
-      if (!writing && done.length >= count && sizes === last) {
-        const saved = done.map((name) => ({ name, bytes: readFileSync(join(this.folder, name)) }));
-        this.empty();
-        return saved;
+      let sizes = null;
+      try {
+        sizes = JSON.stringify(done.sort().map((name) => [name, statSync(join(this.folder, name)).size]));
+      } catch (error) {
+        gone(error);
+      }
+      if (sizes && !writing && done.length >= count && sizes === last) {
+        try {
+          const saved = done.map((name) => ({ name, bytes: readFileSync(join(this.folder, name)) }));
+          this.empty();
+          return saved;
+        } catch (error) {
+          gone(error);
+        }
       }
       last = sizes;
       if (Date.now() > end) throw new Error(`timed out waiting for ${count} downloads; saved: ${names.join(', ')}`);
