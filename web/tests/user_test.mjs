@@ -28,7 +28,6 @@ const engineName = process.env.QUORVANE_ENGINE || 'chromium';
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
 const can = kCapabilities[engineName];
 const needsInitScript = can.initScript ? false : `${engineName}: needs a script run before the page's own`;
-const needsFolderInput = can.folderInput ? false : `${engineName}: its driver sets no folder on a folder input`;
 
 const golden = fixtureBytes();
 // A walk of 2,000 points about a metre apart, swaying a few metres from side
@@ -161,7 +160,7 @@ describe('rows and the list', () => {
     rmSync(root, { recursive: true });
   });
 
-  test('a folder in the order tracks2plt takes it; as one file, its bytes', { skip: needsFolderInput }, async () => {
+  test('a folder in the order tracks2plt takes it; as one file, its bytes', async () => {
     const days = ['day1', 'day10', 'day2', 'day 3', 'day-4', 'Day5'];
     const root = writeTree(Object.fromEntries(days.map((day, i) => [`logs/${day}/tracks.bin`, i % 2 ? golden : walk])));
     const page = await engine.open();
