@@ -44,7 +44,7 @@ document.addEventListener('securitypolicyviolation', (event) => {
 // has not started within kStartMs (Firefox now and then leaves a new worker
 // silent) is replaced too, and its jobs sent to the new one, kStarts times
 // at the most.
-const kStartMs = 10000;
+const kStartMs = 5000;
 const kStarts = 3;
 const workers = (() => {
   const url = URL.createObjectURL(new Blob([document.querySelector('#worker-source').textContent],

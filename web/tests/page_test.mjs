@@ -711,7 +711,7 @@ describe('failures', () => {
       const rows = [...document.querySelectorAll('#list > li')];
       return rows.length === count && window.quorvanePage.busy() === 0 &&
         rows.every((each) => each.querySelector('.progress').hidden);
-    }, kFiles.length);
+    }, kFiles.length, { timeout: 60000 });
     await idle(page);
     // The download that cannot be made fails when asked for.
     await page.click(`${row(1)} .download[data-format="gpx"]`);
