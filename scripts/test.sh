@@ -22,8 +22,9 @@ configure_and_build native -DQUORVANE_TESTS=ON
 run_ctest native
 
 # The page: the core compiled to WebAssembly and bundled into Quorvane.html,
-# tried in chromium against the native tracks2plt; the formatter's sampled
-# check runs in the WebAssembly build too, under node.
+# tried in chromium, firefox-esr and WebKit, from disk and from a loopback
+# server, against the native tracks2plt; the formatter's sampled check runs
+# in the WebAssembly build too, under node.
 configure_and_build_web web -DQUORVANE_TESTS=ON -DQUORVANE_TRACKS2PLT="$QUORVANE_BUILD_ROOT/native/cli/tracks2plt"
 # A browser now and then stalls on its own (Firefox leaves a new worker
 # silent at times): an engine's suite that fails is run once more, and
