@@ -118,7 +118,7 @@ function lookAt(owned, entry) {
     const drawable = Boolean(outline && state.look.report.status === 'converted' && outline.drawn.length > 0);
     display(entry, owned, state, drawable);
     showProgress(owned);
-    announceOutcome(entry, state);
+    announceOutcome(owned, entry, state);
     if (drawable) {
       await afterPaint();
       live(owned.owner);
@@ -133,23 +133,25 @@ function lookAt(owned, entry) {
 const drawnGroups = () => batch.entries.filter((entry) => entry.shown && entry.shown.state.drawn)
   .map((entry) => entry.shown.state.drawn.group);
 
+// The files of the list owned has looked at, or failed to.
+const lookedAt = (owned) => batch.entries.filter((entry) => {
+  const state = owned.states.get(entry);
+  return state && (state.look || state.failure);
+}).length;
+
 function showProgress(owned) {
-  const states = batch.entries.map((entry) => owned.states.get(entry));
-  const done = states.filter((state) => state && (state.look || state.failure)).length;
+  const done = lookedAt(owned);
   const total = batch.entries.length;
   document.querySelector('#batch-progress').textContent = done < total ? text('working', { done: done + 1, total })
     : total === 1 ? text('finishedOne') : text('finished', { total });
 }
 
-// A file's outcome, and the batch's progress with it.
-function announceOutcome(entry, state) {
+// A file's outcome in owned, and the batch's progress with it.
+function announceOutcome(owned, entry, state) {
   const problem = entry.row.querySelector('.problem');
   const outcome = !problem.hidden ? problem.textContent
     : text('announcePoints', { count: number(state.look.report.pltPoints) });
-  const done = batch.entries.filter((each) => {
-    const seen = batch.run && batch.run.states.get(each);
-    return seen && (seen.look || seen.failure);
-  }).length;
+  const done = lookedAt(owned);
   const total = batch.entries.length;
   announce(text('announceFile', { path: entry.path, outcome,
                                   progress: done < total ? text('announceDone', { done, total })
