@@ -26,10 +26,7 @@ run_ctest native
 # server, against the native tracks2plt; the formatter's sampled check runs
 # in the WebAssembly build too, under node.
 configure_and_build_web web -DQUORVANE_TESTS=ON -DQUORVANE_TRACKS2PLT="$QUORVANE_BUILD_ROOT/native/cli/tracks2plt"
-# A browser now and then stalls on its own (Firefox leaves a new worker
-# silent at times): an engine's suite that fails is run once more, and
-# passes only if that run passes whole.
-run_ctest web --repeat until-pass:2
+run_ctest web
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang, and a minute of fuzzing the conversion (fuzz/). The exhaustive

@@ -38,13 +38,15 @@ function inlinable(text, what) {
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page.css'), 'the style sheets');
-// The WebAssembly as base64 text, which the worker decodes and hands to the
-// loader: the loader's own way in (a fetch of the file, or of a data: URL)
-// is a request, which the policy refuses.
+// The core's WebAssembly as base64 text, which the page decodes and compiles
+// once for every worker it starts: the loader's own way in (a fetch of the
+// file, or of a data: URL) is a request, which the policy refuses.
 const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('base64');
+// The worker's script is strict, and its first statement tells the page that
+// it runs: before the loader, whose start takes a while on a slow device.
 const worker = '\n' + inlinable(
-  [read(options.core), `const kCoreWasm = '${coreWasm}';`, read(here, 'src', 'blob_io.js'), read(here, 'src', 'worker.js'),
-   read(here, 'src', 'worker_bytes.js')]
+  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), read(here, 'src', 'blob_io.js'),
+   read(here, 'src', 'worker.js'), read(here, 'src', 'worker_bytes.js')]
     .join('\n'), 'the worker');
 // The page's own script, a file a job (src/page.js says which), in this
 // order: each uses what those before it declare. They share one function's
@@ -78,5 +80,6 @@ const page = read(here, 'src', 'page.html')
   .replaceAll('@VERSION@', () => options.version)
   .replace('@STYLE@', () => style)
   .replace('@WORKER@', () => worker)
+  .replace('@CORE@', () => coreWasm)
   .replace('@SCRIPT@', () => script);
 writeFileSync(options.out, page);

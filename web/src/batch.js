@@ -111,23 +111,58 @@ function lookAt(owned, entry) {
       state.failure = failureOf(error);
     }
     live(owned.owner);
-    rows.progress(entry.row, null);
+    if (!rowAtWork(entry)) rows.progress(entry.row, null);
     // The figures are shown first; the track is drawn after they are
-    // painted, as drawing a long or scattered track can take a while.
+    // painted, as drawing a long or scattered track can take a while. The
+    // view is fitted to a file new to the map, and left as the person moved
+    // it when a file is only simplified anew.
     const outline = state.look && state.look.outline;
     const drawable = Boolean(outline && state.look.report.status === 'converted' && outline.drawn.length > 0);
-    display(entry, owned, state, drawable);
-    showProgress(owned);
-    announceOutcome(owned, entry, state);
-    if (drawable) {
+    const newToMap = !(entry.shown && entry.shown.state.drawn);
+    showOrFail(entry, owned, state, () => {
+      display(entry, owned, state, drawable);
+      showProgress(owned);
+      announceOutcome(owned, entry, state);
+    });
+    if (drawable && !state.failure) {
       await afterPaint();
       live(owned.owner);
-      state.drawn = mapView.track(outline.drawn, entry.colour, entry.path);
-      display(entry, owned, state);
-      mapView.fit(drawnGroups());
+      showOrFail(entry, owned, state, () => {
+        state.drawn = mapView.track(outline.drawn, entry.colour, entry.path);
+        display(entry, owned, state);
+        if (newToMap) mapView.fit(drawnGroups());
+      });
     }
   })();
   return state.looking;
+}
+
+// Runs show(), which shows entry's file in owned; should it throw, that file
+// alone fails, on its row, and the batch goes on.
+function showOrFail(entry, owned, state, show) {
+  try {
+    show();
+  } catch (error) {
+    const reason = String(error && error.message || error);
+    problems.push(`showing ${entry.path}: ${reason}`);
+    if (state.drawn) state.drawn.group.remove();
+    state.drawn = null;
+    state.failure = { why: 'page', reason };
+    try {
+      display(entry, owned, state);
+      showProgress(owned);
+    } catch {
+      // The row keeps what it showed; the failure is among the page's problems.
+    }
+  }
+}
+
+// Whether something is still at work for entry's row: its look in the
+// current run, or a download clicked. Its progress bar stays till then.
+function rowAtWork(entry) {
+  const state = batch.run && batch.run.states.get(entry);
+  return Boolean(batch.run && !(state && (state.look || state.failure))) ||
+    Boolean(entry.row.querySelector('.download.busy'));
 }
 
 const drawnGroups = () => batch.entries.filter((entry) => entry.shown && entry.shown.state.drawn)
@@ -139,18 +174,20 @@ const lookedAt = (owned) => batch.entries.filter((entry) => {
   return state && (state.look || state.failure);
 }).length;
 
+// The batch's line: how far its files are looked at, or that the converter
+// is still starting (a slow device takes a while).
 function showProgress(owned) {
   const done = lookedAt(owned);
   const total = batch.entries.length;
-  document.querySelector('#batch-progress').textContent = done < total ? text('working', { done: done + 1, total })
-    : total === 1 ? text('finishedOne') : text('finished', { total });
+  document.querySelector('#batch-progress').textContent = done === total ? text('finished', { count: total })
+    : converter.state === 'loading' ? text('coreLoading') : text('working', { done: done + 1, total });
 }
 
 // A file's outcome in owned, and the batch's progress with it.
 function announceOutcome(owned, entry, state) {
   const problem = entry.row.querySelector('.problem');
   const outcome = !problem.hidden ? problem.textContent
-    : text('announcePoints', { count: number(state.look.report.pltPoints) });
+    : text('announcePoints', { count: state.look.report.pltPoints });
   const done = lookedAt(owned);
   const total = batch.entries.length;
   announce(text('announceFile', { path: entry.path, outcome,

@@ -1,6 +1,6 @@
 // Reading Blobs and Files in pieces, and zip files made of Blobs: the
 // worker's (src/worker.js), and plain enough to run under node for its tests.
-'use strict';
+// Strict, as the worker's script is.
 
 // Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
 // at most pieceBytes, until use returns false or throws (then so does this);

@@ -23,14 +23,24 @@ let language = (() => {
   return 'en';
 })();
 
-// The text of key, each {name} replaced by values[name].
+// The text of key, each {name} replaced by values[name] (a number written
+// as the language writes it); of a text by plural, the form values.count takes.
 function text(key, values = {}) {
-  return kTexts[language][key].replace(/\{(\w+)\}/g, (_, name) => values[name]);
+  const forms = kTexts[language][key];
+  const chosen = typeof forms === 'string' ? forms : forms[new Intl.PluralRules(language).select(values.count)] ?? forms.other;
+  return chosen.replace(/\{(\w+)\}/g, (_, name) => (typeof values[name] === 'number' ? number(values[name]) : values[name]));
 }
 
 // A number with digits decimals, as the language writes it.
 const number = (value, digits = 0) => value.toLocaleString(language, {
   minimumFractionDigits: digits, maximumFractionDigits: digits });
+
+// Metres as the person typed them: every decimal of the value, none added.
+function metresText(value) {
+  const written = String(value);
+  const decimals = written.includes('e') ? 20 : (written.split('.')[1] || '').length;
+  return value.toLocaleString(language, { maximumFractionDigits: Math.min(decimals, 20) });
+}
 
 // A decimal written by the core (a coordinate, "55.727578"), with the
 // language's decimal sign.
@@ -42,7 +52,7 @@ const dateOf = (milliseconds) => new Date(milliseconds).toLocaleString(language,
 
 // A size in bytes, kB or MB (of 1,000 and 1,000,000 bytes).
 function sizeOf(bytes) {
-  if (bytes < 1000) return text('sizeBytes', { count: number(bytes) });
+  if (bytes < 1000) return text('sizeBytes', { count: bytes });
   if (bytes < 1000000) return text('sizeKb', { count: number(bytes / 1000, 1) });
   return text('sizeMb', { count: number(bytes / 1000000, 1) });
 }

@@ -33,7 +33,8 @@ function refusedSimplify() {
 }
 
 // Adds found ([{ file, path }], in order) to the list, but those already in
-// it (the same path, size and date).
+// it (the same path, size and date); one of those that failed is looked at
+// again.
 function addFiles(found) {
   if (found.length === 0) {
     if (batch.entries.length > 0) {
@@ -44,12 +45,19 @@ function addFiles(found) {
     }
     return;
   }
-  const fresh = found.filter(({ file, path }) => !batch.entries.some((entry) =>
-    entry.path === path && entry.file.size === file.size && entry.file.lastModified === file.lastModified));
-  if (fresh.length === 0) return;
+  const listed = ({ file, path }) => batch.entries.find((entry) =>
+    entry.path === path && entry.file.size === file.size && entry.file.lastModified === file.lastModified);
+  const fresh = found.filter((each) => !listed(each));
+  const again = found.map(listed).filter((entry) => entry && batch.run && batch.run.states.get(entry) &&
+                                                      batch.run.states.get(entry).failure);
+  if (fresh.length === 0 && again.length === 0) return;
   if (batch.run) renewWhole(batch.run);
   else batch.run = new Run(simplifyMetres);
   showBatchProblem('');
+  for (const entry of again) {
+    batch.run.states.delete(entry);
+    rows.progress(entry.row, 0);
+  }
   for (const { file, path } of fresh) {
     const entry = { file, path, colour: kColours[batch.lastColour++ % kColours.length], shown: null, fading: null };
     const drawn = () => entry.shown && entry.shown.state.drawn;
@@ -98,6 +106,7 @@ function resimplify(metres) {
 // and what is still being found not added.
 function clear() {
   pickers.cleared();
+  showNotice('#pick-problem', null);
   const owned = batch.run;
   if (owned) {
     workers.cancel(owned.owner);
@@ -118,6 +127,22 @@ function clear() {
   announce(text('cleared'));
 }
 
+// A notice above the list, in the page's language (kept as its text's key
+// and values, written anew when the language changes): key null hides it.
+function showNotice(selector, key, values = {}) {
+  const notice = $(selector);
+  notice.hidden = key === null;
+  notice.textContent = key === null ? '' : text(key, values);
+  notice.notice = key === null ? null : { key, values };
+  if (key !== null) announce(notice.textContent);
+}
+
+// The converter started, or this browser cannot run it: said above the list.
+converter.changed.push(() => {
+  if (converter.state === 'unavailable') showNotice('#converter-problem', 'coreUnavailable', { reason: converter.reason });
+  if (batch.run) showProgress(batch.run);
+});
+
 $('#download-all').addEventListener('click', downloadAll);
 $('#clear').addEventListener('click', clear);
 for (const link of document.querySelectorAll('[data-merged]')) {
@@ -127,6 +152,9 @@ for (const link of document.querySelectorAll('[data-merged]')) {
 }
 
 languageChanged.push(() => {
+  for (const notice of document.querySelectorAll('.notice')) {
+    if (notice.notice) notice.textContent = text(notice.notice.key, notice.notice.values);
+  }
   for (const link of document.querySelectorAll('[data-merged]')) {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent }));
   }
@@ -161,5 +189,8 @@ window.quorvanePage = {
   },
   busy: () => workers.unanswered() + batch.working,
   sent: () => workers.sent(),
+  workersStarted: () => workers.started(),
+  converter: () => converter.state,
+  held: () => (batch.run ? batch.run.held : 0),
   errors: () => [...problems],
 };

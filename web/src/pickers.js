@@ -7,29 +7,49 @@
 const pickers = (() => {
   const $ = (selector) => document.querySelector(selector);
   const isTracksBin = (name) => name.toLowerCase() === 'tracks.bin';
+  // A folder that could not be walked, and why.
+  class Unreadable extends Error {
+    constructor(folder, error) {
+      super(String(error && (error.message || error.name) || error));
+      this.folder = folder;
+    }
+  }
   // The owner of the folders' order jobs, which no batch cancels.
   const orderOwner = new Owner();
   let added = Promise.resolve();  // the additions made so far, in order
   let cleared = 0;                // the Clears so far
 
-  // found, [{ file, path }] of one folder, in the core's order of their paths.
+  // found, [{ file, path }] of one folder, in the core's order of their
+  // paths; as found where the core cannot run, whose rows then say so.
   async function inFolderOrder(found) {
     if (found.length < 2) return found;
-    const { order } = await workers.run({ kind: 'order', paths: found.map((each) => each.path) }, orderOwner);
-    return order.map((index) => found[index]);
+    try {
+      const { order } = await workers.run({ kind: 'order', paths: found.map((each) => each.path) }, orderOwner);
+      return order.map((index) => found[index]);
+    } catch (error) {
+      if (error instanceof JobFailure) return found;
+      throw error;
+    }
   }
 
-  // Adds what finding (a promise of [{ file, path }], already under way)
-  // finds, after every addition made before it, unless Clear came between.
+  // Adds what finding (a promise of { found: [{ file, path }], unreadable:
+  // [{ folder, reason }] }, already under way) finds, after every addition
+  // made before it, unless Clear came between; says which folders could not
+  // be read.
   function addWhenFound(finding) {
     const at = cleared;
     ++batch.working;
     added = added.then(async () => {
       try {
-        const found = await finding;
-        if (at === cleared) addFiles(found);
-      } catch (error) {
-        if (at === cleared) showBatchProblem(text('problemRead', { reason: error.message }));
+        const { found, unreadable } = await finding;
+        if (at !== cleared) return;
+        if (unreadable.length > 0) {
+          showNotice('#pick-problem', 'folderUnreadable', { folder: unreadable.map((each) => each.folder).join(', '),
+                                                          reason: unreadable[0].reason });
+        } else {
+          showNotice('#pick-problem', null);
+        }
+        if (found.length > 0 || unreadable.length === 0) addFiles(found);
       } finally {
         --batch.working;
       }
@@ -50,11 +70,20 @@ const pickers = (() => {
       more();
     });
   }
+  // Every tracks.bin below directory, into found; a folder that cannot be
+  // read throws an Unreadable naming it.
   async function tracksBelow(directory, found) {
-    for (const entry of await readAllEntries(directory)) {
+    let entries;
+    try {
+      entries = await readAllEntries(directory);
+    } catch (error) {
+      throw new Unreadable(directory.fullPath.replace(/^\//, ''), error);
+    }
+    for (const entry of entries) {
       if (entry.isDirectory) await tracksBelow(entry, found);
       else if (isTracksBin(entry.name)) {
-        const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+        const file = await new Promise((resolve, reject) => entry.file(resolve, reject))
+          .catch((error) => { throw new Unreadable(directory.fullPath.replace(/^\//, ''), error); });
         found.push({ file, path: entry.fullPath.replace(/^\//, '') });
       }
     }
@@ -64,13 +93,15 @@ const pickers = (() => {
   $('#choose-files').addEventListener('click', () => $('#pick-files').click());
   $('#choose-folder').addEventListener('click', () => $('#pick-folder').click());
   $('#pick-files').addEventListener('change', (event) => {
-    addWhenFound(Promise.resolve([...event.target.files].map((file) => ({ file, path: file.name }))));
+    addWhenFound(Promise.resolve({ found: [...event.target.files].map((file) => ({ file, path: file.name })),
+                                   unreadable: [] }));
     event.target.value = '';
   });
   $('#pick-folder').addEventListener('change', (event) => {
     addWhenFound(inFolderOrder([...event.target.files]
       .filter((file) => isTracksBin(file.name))
-      .map((file) => ({ file, path: file.webkitRelativePath || file.name }))));
+      .map((file) => ({ file, path: file.webkitRelativePath || file.name })))
+      .then((found) => ({ found, unreadable: [] })));
     event.target.value = '';
   });
 
@@ -89,17 +120,24 @@ const pickers = (() => {
     const plainFiles = [...transfer.files];
     addWhenFound((async () => {
       const found = [];
+      const unreadable = [];
       for (let i = 0; i < plainFiles.length; ++i) {
         const entry = entries[i];
         if (entry && entry.isDirectory) {
           const below = [];
-          await tracksBelow(entry, below);
+          try {
+            await tracksBelow(entry, below);
+          } catch (error) {
+            if (!(error instanceof Unreadable)) throw error;
+            unreadable.push({ folder: error.folder, reason: error.message });
+            continue;
+          }
           found.push(...await inFolderOrder(below));
         } else {
           found.push({ file: plainFiles[i], path: plainFiles[i].name });
         }
       }
-      return found;
+      return { found, unreadable };
     })());
   });
 

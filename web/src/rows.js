@@ -47,21 +47,23 @@ const rows = (() => {
   }
 
   const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker',
-                          download: 'problemDownload', nothing: 'problemNothingRead' };
+                          download: 'problemDownload', nothing: 'problemNothingRead',
+                          unavailable: 'problemUnavailable', page: 'problemPage' };
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
   // The core's warnings of a file, in its order, in the page's words.
   const kWarningTexts = { noTracks: 'problemNoTracks', emptyFile: 'problemEmpty', shorterThanARecord: 'problemShort',
                           bytesLeftOver: 'problemTail' };
   const warnings = (report) => report.warnings.map((warning) => text(kWarningTexts[warning], {
-    bytes: number(report.inputBytes), record: number(report.recordBytes), count: number(report.bytesLeftOver) }));
+    bytes: report.inputBytes, record: report.recordBytes, count: report.bytesLeftOver }));
 
   // The row of entry as state shows it (a file's state in a run of
   // simplify metres): { look, failure, downloadFailure, names, drawn }.
   function describe(entry, state, simplify) {
     const row = entry.row;
     $('.about', row).textContent = text('about', { date: dateOf(entry.file.lastModified), size: sizeOf(entry.file.size) });
-    const report = state.look && state.look.report;
+    // A file whose showing failed offers nothing, as one whose look failed.
+    const report = !state.failure && state.look && state.look.report;
     const lines = [];
     if (state.failure) lines.push(failureText(state.failure));
     else if (report) lines.push(...warnings(report));
@@ -80,7 +82,7 @@ const rows = (() => {
     const points = (plt, geo) => (split ? text('pointsSplit', { plt: number(plt), geo: number(geo) })
       : text('pointsAll', { plt: number(plt) }));
     $('.points', row).textContent = points(report.pltPoints, report.positions);
-    const metres = number(simplify, simplify % 1 ? 1 : 0);
+    const metres = metresText(simplify);
     const leftOut = [];
     if (simplify > 0) leftOut.push(text('leftOutSimplified', { count: number(report.positions - report.pointsWritten), metres }));
     if (split) leftOut.push(text('leftOutAbove90', { count: number(report.pointsAbove90) }));

@@ -55,7 +55,10 @@ function renewWhole(owned) {
   const { whole } = owned;
   workers.cancel(whole.owner);
   for (const format of kFormats) {
-    if (whole.offers[format]) URL.revokeObjectURL(whole.offers[format].url);
+    if (whole.offers[format]) {
+      URL.revokeObjectURL(whole.offers[format].url);
+      owned.held -= whole.offers[format].blob.size;
+    }
     unoffer(document.querySelector(`[data-merged="${format}"]`));
   }
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
@@ -99,7 +102,7 @@ async function clickDownload(event, link, made, make, entry = null) {
     }
   } finally {
     link.classList.remove('busy');
-    progress.hidden = true;
+    if (!entry || !rowAtWork(entry)) progress.hidden = true;
   }
 }
 
@@ -113,62 +116,80 @@ function showBatchProblem(message) {
 // Every format of every file in one zip, each under its download's name
 // (made valid on Windows by the worker) and dated as its file. It waits for
 // files still being read and makes what is missing; what fails is left
-// out, and said.
+// out, and said. Files added or Simplify changed meanwhile make it anew, of
+// the list as it then is; Clear ends it.
 async function downloadAll() {
   const button = document.querySelector('#download-all');
-  const owned = batch.run;
-  if (button.disabled || !owned || refusedSimplify()) return;
-  const { whole } = owned;
+  if (button.disabled || !batch.run || refusedSimplify()) return;
   const working = document.querySelector('#batch-working');
   button.disabled = true;
   showBatchProblem('');
   working.hidden = false;
   try {
-    const made = [];
-    const failed = [];
-    const entries = [...batch.entries];
-    for (const entry of entries) {
-      const state = owned.state(entry);
-      for (const format of kFormats) {
-        try {
-          const { blob } = await downloadOf(owned, entry, format);
-          made.push({ name: state.names[format], blob, modified: entry.file.lastModified });
-        } catch (error) {
-          if (error instanceof Cancelled) throw error;
-          if (!state.failure) {
-            state.downloadFailure = failureOf(error);
-            if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
-          }
-          failed.push(entry.path);
-          break;
-        }
-        working.value = made.length / (entries.length * kFormats.length);
+    for (let owned = batch.run; owned; owned = batch.run) {
+      const { whole } = owned;
+      try {
+        await saveZip(owned, whole, working);
+        return;
+      } catch (error) {
+        if (!(error instanceof Cancelled)) throw error;
+        if (batch.run === owned && owned.whole === whole) return;
       }
     }
-    const answer = await workers.run({ kind: 'zip', entries: made }, whole.owner);
-    live(whole.owner);
-    if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
-    const url = URL.createObjectURL(answer.zip);
-    whole.zipUrl = url;
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = `${batchStem(owned)}.zip`;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => {
-      if (whole.zipUrl === url) {
-        URL.revokeObjectURL(url);
-        whole.zipUrl = null;
-      }
-    }, kZipOfferedMs);
-    if (failed.length > 0) showBatchProblem(text('zipWithout', { files: failed.join(', ') }));
-    else announce(text('zipSaved', { name: link.download }));
   } catch (error) {
-    if (error instanceof Cancelled) return;
     showBatchProblem(rows.failureText(failureOf(error)));
   } finally {
     button.disabled = false;
     working.hidden = true;
   }
+}
+
+// The zip of every file of owned that converts, made for whole and saved;
+// never an empty one.
+async function saveZip(owned, whole, working) {
+  const made = [];
+  const failed = [];
+  const entries = [...batch.entries];
+  for (const entry of entries) {
+    const state = owned.state(entry);
+    for (const format of kFormats) {
+      try {
+        const { blob } = await downloadOf(owned, entry, format);
+        made.push({ name: state.names[format], blob, modified: entry.file.lastModified });
+      } catch (error) {
+        if (error instanceof Cancelled) throw error;
+        if (!state.failure) {
+          state.downloadFailure = failureOf(error);
+          if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
+        }
+        failed.push(entry.path);
+        break;
+      }
+      working.value = made.length / (entries.length * kFormats.length);
+    }
+  }
+  live(whole.owner);
+  if (made.length === 0) {
+    showBatchProblem(text('zipNothing'));
+    return;
+  }
+  const answer = await workers.run({ kind: 'zip', entries: made }, whole.owner);
+  live(whole.owner);
+  if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
+  const url = URL.createObjectURL(answer.zip);
+  whole.zipUrl = url;
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = `${batchStem(owned)}.zip`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => {
+    if (whole.zipUrl === url) {
+      URL.revokeObjectURL(url);
+      whole.zipUrl = null;
+    }
+  }, kZipOfferedMs);
+  if (failed.length > 0) showBatchProblem(text('zipWithout', { files: failed.join(', ') }));
+  else announce(text('zipSaved', { name: link.download }));
 }

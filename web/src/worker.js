@@ -1,5 +1,5 @@
 // The page's worker: runs the core (QuorvaneCore, the emscripten module before
-// this script, its WebAssembly in kCoreWasm) on one job at a time, each file
+// this script, made from the WebAssembly the page compiled) on one job at a time, each file
 // handed over by the page in pieces as they are asked for, so that only a
 // piece of it is in memory at once. The core counts, measures and writes;
 // this script only moves bytes between the page, the core and Blobs (those
@@ -24,9 +24,12 @@
 //   { id, zip }, a Blob of a zip file that stores the entries uncompressed,
 //   under their names made valid on Windows (windowsEntryNames), dated modified.
 // - { id, kind: 'order', paths }: answers { id, order }, the indices of paths
-//   in the order a folder walk gives them (the core's).
+//   in the order a folder walk gives them (the core's), as soon as the core
+//   is there, ahead of the jobs queued.
 // - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
 //   at once and answer { id, cancelled: true }.
+// - { kind: 'core', module }: the core's WebAssembly.Module, compiled by the
+//   page; every job waits for it.
 // The files of a job (and a zip's Blobs) are read by the page, not here: a
 // File or Blob given to a worker cannot be read in it in every engine (WebKit
 // refuses it on a page opened from disk), while the page's own thread reads
@@ -36,13 +39,14 @@
 // bytes, given away), { kind: 'piece', id, file, done: true } at its end or
 // { kind: 'piece', id, file, failed } when it cannot be read. It asks
 // { kind: 'stop', id, file } when it reads no more of it.
+//
 // What goes wrong beside a job (a request the page's policy refused) is told
-// as { kind: 'problem', text }. Once its first core has loaded (or failed
-// to), the worker says { kind: 'started' }.
+// as { kind: 'problem', text }. Its first statement says { kind: 'alive' };
+// once its core is made it says { kind: 'ready' }, or { kind: 'unloadable',
+// reason } when the core cannot be made.
 // A job answers { id, progress } now and then (0 to 1). A job that fails
 // answers { id, failed, why }: its reason, and why it failed: "read" (the
 // file), "core" (the core stopped), or "download" (no Blob could be made).
-'use strict';
 
 // The most bytes of the file handed to the core at once.
 const kPieceBytes = 1024 * 1024;
@@ -57,20 +61,34 @@ class Failure extends Error {
 }
 class Cancelled extends Error {}
 
-// The core's WebAssembly, decoded once from the text the page holds it as.
-// Handed to the loader, which then fetches nothing (a fetch of a data: URL
-// is refused by the page's policy).
-let coreBinary = null;
+// The core: the emscripten module before this script (QuorvaneCore), made
+// from the WebAssembly the page compiled once and hands over, so that no
+// worker compiles it again and the loader fetches nothing (a fetch of a
+// data: URL is refused by the page's policy). Each job waits for it, however
+// long a slow device takes.
+let coreModule = null;
 function startCore() {
-  coreBinary ||= Uint8Array.from(atob(kCoreWasm), (character) => character.charCodeAt(0));
-  return QuorvaneCore({ wasmBinary: coreBinary });
+  return new Promise((resolve, reject) => {
+    QuorvaneCore({
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(coreModule, imports).then((instance) => receive(instance, coreModule), reject);
+        return {};
+      },
+    }).then(resolve, reject);
+  });
 }
-
-let ready = startCore();
+let coreArrived;
+let ready = new Promise((resolve) => { coreArrived = resolve; }).then(startCore);
+// The page hears once whether the core loaded: { kind: 'ready' }, or
+// { kind: 'unloadable', reason }, after which it sends no more jobs.
+let coreLoaded = false;
+ready.then(() => {
+  coreLoaded = true;
+  self.postMessage({ kind: 'ready' });
+},
+           (error) => self.postMessage({ kind: 'unloadable', reason: reasonOf(error) }));
 let queue = Promise.resolve();
 const cancelled = new Set();
-// The page hears that the worker runs, its core loaded or not.
-ready.finally(() => self.postMessage({ kind: 'started' }));
 
 self.addEventListener('securitypolicyviolation', (event) => {
   self.postMessage({ kind: 'problem', text: `${event.violatedDirective} refused ${event.blockedURI}` });
@@ -82,6 +100,18 @@ self.onmessage = (event) => {
     pieceArrived(job);
     return;
   }
+  if (job.kind === 'core') {
+    coreModule = job.module;
+    coreArrived();
+    return;
+  }
+  // A folder's order is wanted before its files can be listed: answered
+  // once the core is there, not behind the jobs queued.
+  if (job.kind === 'order') {
+    ready.then((core) => self.postMessage(order(core, job)),
+               (error) => self.postMessage({ id: job.id, failed: reasonOf(error), why: 'core' }));
+    return;
+  }
   if (job.kind === 'cancel') {
     for (const id of job.ids) {
       cancelled.add(id);
@@ -89,17 +119,10 @@ self.onmessage = (event) => {
     }
     return;
   }
-  const kinds = { look, convert, merge, zip, order };
+  const kinds = { look, convert, merge, zip };
   queue = queue.then(async () => {
     if (cancelled.delete(job.id)) return { id: job.id, cancelled: true };
-    let core;
-    try {
-      core = await ready;
-    } catch (error) {
-      ready = startCore();
-      throw new Failure('core', reasonOf(error));
-    }
-    return kinds[job.kind](core, job);
+    return kinds[job.kind](await ready, job);
   }).then(
     (answer) => self.postMessage(answer),
     (error) => {
@@ -109,8 +132,8 @@ self.onmessage = (event) => {
       }
       const failure = error instanceof Failure ? error : new Failure('core', reasonOf(error));
       // A core that stopped (a WebAssembly trap, an abort) cannot go on: the
-      // next job gets a fresh one.
-      if (failure.why === 'core') ready = startCore();
+      // next job gets a fresh one. One that never loaded is the page's to tell.
+      if (failure.why === 'core' && coreLoaded) ready = startCore();
       self.postMessage({ id: job.id, failed: failure.message, why: failure.why });
     }).finally(() => {
       cancelled.delete(job.id);

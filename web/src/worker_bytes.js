@@ -14,7 +14,7 @@ const kSpareBuffers = 4;
 // with its Blob, to be filled again (fresh memory costs more to write than
 // memory written before). Where a worker may start no worker (WebKit on a
 // page opened from disk), they are made here, between the core's pieces.
-const kBlobMakerSource = `
+const kBlobMakerSource = `'use strict';
   onmessage = ({ data: { part, buffer, size } }) => {
     const blob = new Blob([new Uint8Array(buffer, 0, size)]);
     postMessage({ part, buffer, blob }, [buffer]);
@@ -125,7 +125,10 @@ class TextParts {
   send() {
     if (this.filled > 0) {
       const part = ++lastPart;
-      this.parts.push(new Promise((made, failed) => blobsAwaited.set(part, { made, failed })));
+      const made = new Promise((done, failed) => blobsAwaited.set(part, { made: done, failed }));
+      // Its failure is told when the text is asked for, by blob(); till then it is no error of its own.
+      made.catch(() => {});
+      this.parts.push(made);
       blobMaker.postMessage({ part, buffer: this.buffer.buffer, size: this.filled }, [this.buffer.buffer]);
       this.buffer = null;
       this.filled = 0;

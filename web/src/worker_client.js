@@ -6,8 +6,9 @@
 // A job ended because its owner was cancelled; nothing to show.
 class Cancelled extends Error {}
 
-// A job that failed: why is "read", "core", "worker" or "download"; or
-// "nothing", a batch whose files all failed, as one file.
+// A job that failed: why is "read", "core", "worker", "download" or
+// "unavailable" (this browser cannot run the core); or "nothing", a batch
+// whose files all failed, as one file.
 class JobFailure extends Error {
   constructor(why, reason) {
     super(reason);
@@ -39,13 +40,24 @@ document.addEventListener('securitypolicyviolation', (event) => {
   problems.push(`${event.violatedDirective} refused ${event.blockedURI}`);
 });
 
+// Whether the page can convert: 'loading' until its worker has made the
+// core, 'ready' then, or 'unavailable' (reason saying why) when this browser
+// cannot run the core. Each function of changed is called on a change.
+const converter = { state: 'loading', reason: '', changed: [] };
+function converterIs(state, reason = '') {
+  if (converter.state === 'unavailable') return;
+  Object.assign(converter, { state, reason });
+  for (const tell of converter.changed) tell();
+}
+
 // The worker, from a Blob URL: a page opened from disk can start no worker
-// from a file. One that fails is replaced; the jobs it had fail. One that
-// has not started within kStartMs (Firefox now and then leaves a new worker
-// silent) is replaced too, and its jobs sent to the new one, kStarts times
-// at the most.
-const kStartMs = 5000;
-const kStarts = 3;
+// from a file. Its start is awaited, never timed: a slow device is only
+// slow. The core's WebAssembly is compiled here once and handed to every
+// worker started. One that fails (an error event) is replaced, and the jobs
+// it had fail; after kRestarts in a row with no job answered, or when the
+// core cannot be compiled or made, the page says that this browser cannot
+// convert, and starts no more.
+const kRestarts = 3;
 const workers = (() => {
   const url = URL.createObjectURL(new Blob([document.querySelector('#worker-source').textContent],
                                             { type: 'text/javascript' }));
@@ -55,32 +67,60 @@ const workers = (() => {
   const sent = { look: 0, convert: 0, merge: 0, zip: 0, order: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
   let worker = null;
-  let starts = 0;  // the workers started in a row without one that started
+  let started = 0;   // the workers started
+  let failures = 0;  // the workers failed since one last answered a job
+
+  // The pending jobs of the worker that ended fail, for why.
+  function failPending(why, reason) {
+    const failed = [...pending.values()];
+    for (const id of pending.keys()) feeds.stop(id);
+    pending.clear();
+    posted.clear();
+    for (const job of failed) {
+      job.owner.ids.delete(job.id);
+      job.reject(new JobFailure(why, reason));
+    }
+  }
+
+  // This browser cannot convert: the worker ended, its jobs and every later one failed.
+  function unavailable(reason) {
+    if (worker) worker.terminate();
+    worker = null;
+    converterIs('unavailable', reason);
+    failPending('unavailable', reason);
+  }
+
+  const compiled = (async () => {
+    const text = document.querySelector('#core-wasm').textContent.trim();
+    return WebAssembly.compile(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
+  })();
+  compiled.catch((error) => unavailable(String(error && error.message || error)));
 
   function start() {
-    const started = new Worker(url);
-    worker = started;
-    ++starts;
-    const silent = setTimeout(() => {
-      if (worker !== started) return;
-      started.terminate();
-      if (starts < kStarts) {
-        for (const id of pending.keys()) feeds.stop(id);
-        start();
-        for (const job of pending.values()) worker.postMessage({ ...job.message, id: job.id });
-      } else {
-        started.onerror({ message: 'the page\'s converting thread did not start', preventDefault: () => {} });
+    const current = new Worker(url);
+    worker = current;
+    ++started;
+    compiled.then((module) => {
+      if (worker !== current) return;
+      try {
+        current.postMessage({ kind: 'core', module });
+      } catch (error) {
+        unavailable(String(error && error.message || error));
       }
-    }, kStartMs);
-    worker.onmessage = ({ data: answer }) => {
+    }, () => {});
+    current.onmessage = ({ data: answer }) => {
+      if (worker !== current) return;
       const job = pending.get(answer.id);
-      if (answer.kind === 'started') {
-        clearTimeout(silent);
-        starts = 0;
+      if (answer.kind === 'alive') {
+        // Running; its core may take a while yet.
+      } else if (answer.kind === 'ready') {
+        converterIs('ready');
+      } else if (answer.kind === 'unloadable') {
+        unavailable(answer.reason);
       } else if (answer.kind === 'read') {
         // A job cancelled here reads no more; the worker hears that it ended.
-        if (job) feeds.next(started, answer.id, answer.file, job.files[answer.file]);
-        else started.postMessage({ kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
+        if (job) feeds.next(current, answer.id, answer.file, job.files[answer.file]);
+        else current.postMessage({ kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
       } else if (answer.kind === 'stop') {
         feeds.stop(answer.id, answer.file);
       } else if (answer.kind === 'problem') {
@@ -88,6 +128,7 @@ const workers = (() => {
       } else if (answer.progress !== undefined) {
         if (job) job.onProgress(answer.progress);
       } else {
+        failures = 0;
         posted.delete(answer.id);
         feeds.stop(answer.id);
         if (!job) return;
@@ -98,21 +139,18 @@ const workers = (() => {
         else job.resolve(answer);
       }
     };
-    worker.onerror = (event) => {
+    current.onerror = (event) => {
       event.preventDefault();
-      clearTimeout(silent);
+      if (worker !== current) return;
       const reason = event.message || 'stopped';
       problems.push(`worker: ${reason}`);
-      worker.terminate();
-      posted.clear();
-      const failed = [...pending.values()];
-      for (const id of pending.keys()) feeds.stop(id);
-      pending.clear();
-      start();
-      for (const job of failed) {
-        job.owner.ids.delete(job.id);
-        job.reject(new JobFailure('worker', reason));
+      current.terminate();
+      if (++failures > kRestarts) {
+        unavailable(reason);
+        return;
       }
+      failPending('worker', reason);
+      start();
     };
   }
   start();
@@ -122,11 +160,12 @@ const workers = (() => {
     // Cancelled or a JobFailure. onProgress(fraction) hears how far it came.
     run(job, owner, onProgress = () => {}) {
       if (!owner.live) return Promise.reject(new Cancelled());
+      if (!worker) return Promise.reject(new JobFailure('unavailable', converter.reason));
       return new Promise((resolve, reject) => {
         const id = ++lastJob;
         // What the worker asks the pieces of: the job's files, or a zip's Blobs.
         const files = job.file ? [job.file] : (job.files || job.entries || []).map((each) => each.file || each.blob);
-        pending.set(id, { id, resolve, reject, onProgress, owner, files, message: job });
+        pending.set(id, { id, resolve, reject, onProgress, owner, files });
         owner.ids.add(id);
         posted.add(id);
         ++sent[job.kind];
@@ -139,7 +178,7 @@ const workers = (() => {
       owner.live = false;
       const ids = [...owner.ids];
       owner.ids.clear();
-      if (ids.length > 0) worker.postMessage({ kind: 'cancel', ids });
+      if (ids.length > 0 && worker) worker.postMessage({ kind: 'cancel', ids });
       for (const id of ids) {
         const job = pending.get(id);
         pending.delete(id);
@@ -151,5 +190,6 @@ const workers = (() => {
     // The jobs the worker has not answered yet, even those cancelled.
     unanswered: () => posted.size,
     sent: () => ({ ...sent }),
+    started: () => started,
   };
 })();

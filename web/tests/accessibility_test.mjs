@@ -16,7 +16,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, launch, openSite } from './engines.mjs';
-import { settled, useEngine } from './page_support.mjs';
+import { closeClean, settled, useEngine } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -60,7 +60,7 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
   test('the empty page', async () => {
     const page = await engine.open();
     assert.deepEqual(await violations(page), []);
-    await page.close();
+    await closeClean(page);
   });
 
   test('a batch with a failed row and Simplify set', async () => {
@@ -71,7 +71,7 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
     await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
     await settled(page, 2);
     assert.deepEqual(await violations(page), []);
-    await page.close();
+    await closeClean(page);
   });
 
   test('a phone (Pixel 7), in Russian', async () => {
@@ -79,7 +79,7 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
     await page.setFiles('#pick-files', [kSample, kNoTracks]);
     await settled(page, 2);
     assert.deepEqual(await violations(page), []);
-    await page.close();
+    await closeClean(page);
   });
 });
 
@@ -173,8 +173,7 @@ describe('the keyboard alone', () => {
     await tabTo(raw, '#clear');
     await raw.keyboard.press('Enter');
     assert.equal(await raw.locator('#list > li').count(), 0);
-    assert.deepEqual(await page.errors(), []);
-    await page.close();
+    await closeClean(page);
   });
 
   test('"Zoom to" fits the map without animation under prefers-reduced-motion', { skip: kDevTools }, async () => {
@@ -182,17 +181,23 @@ describe('the keyboard alone', () => {
     await page.raw.emulateMedia({ reducedMotion: 'reduce' });
     await page.setFiles('#pick-files', [kSample]);
     await settled(page, 1);
-    await page.evaluate(() => window.quorvanePage.view());
-    // Zoomed out, then "Zoom to": the view right after the click is the one it settles on.
+    // Zoomed out, then "Zoom to": the view is the track's at once, in the
+    // click's own task (an animated zoom moves the view only as it ends).
     await page.click('.leaflet-control-zoom-out');
     await page.waitFor(() => !document.querySelector('.leaflet-zoom-anim'));
-    const [atClick, later] = await page.evaluate(async () => {
+    const [zoomedOut, atClick] = await page.evaluate(() => {
+      const before = window.quorvanePage.view();
       document.querySelector('#list > li .zoom').click();
-      const view = window.quorvanePage.view();
-      await new Promise((done) => setTimeout(done, 1000));
-      return [view, window.quorvanePage.view()];
+      return [before, window.quorvanePage.view()];
     });
-    assert.equal(atClick, later);
-    await page.close();
+    assert.notEqual(atClick, zoomedOut, '"Zoom to" moved the view at once');
+    const [west, south, east, north] = atClick.split(',').map(Number);
+    const [w, s, e, n] = (await page.evaluate(() => window.quorvanePage.tracks()[0].bounds)).split(',').map(Number);
+    assert.ok(w >= west && e <= east && s >= south && n <= north, `the track ${[w, s, e, n]} in the view ${atClick}`);
+    // Nothing animates afterwards: the view stays where the click put it.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
+    assert.equal(await page.evaluate(() => document.querySelector('.leaflet-zoom-anim') === null), true);
+    assert.equal(await page.evaluate(() => window.quorvanePage.view()), atClick);
+    await closeClean(page);
   });
 });

@@ -336,21 +336,33 @@ class FirefoxPage extends Page {
     const screen = phone ? kPhones[phone] : kDesk;
     await this.raw.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: phone ? screen.scale : 1 });
     if (initScript) await this.raw.evaluateOnNewDocument(initScript.script, initScript.argument);
+    // Only the map tiles are intercepted, by WebDriver BiDi's own
+    // network.addIntercept with their URL pattern, and answered here: a
+    // request puppeteer's interception holds while node answers it (the
+    // worker's blob: script among them) now and then left the worker silent.
+    // Every request is still heard.
     this.requests = [];
-    await this.raw.setRequestInterception(true);
-    // A request of a page closed meanwhile is no longer there to answer.
-    const settle = (answer) => answer.catch(() => {});
-    this.raw.on('request', (request) => {
-      const url = request.url();
-      this.requests.push(url);
-      if (kTile.test(url)) {
-        settle(tiles ? request.respond({ status: 200, contentType: 'image/png', body: kTilePng }) : request.abort());
-      } else if (url === site.url || /^(data|blob):/.test(url)) {
-        settle(request.continue());
-      } else {
-        settle(request.abort());
-      }
+    this.raw.on('request', (request) => this.requests.push(request.url()));
+    const browsingContext = this.raw.mainFrame().browsingContext;
+    const session = browsingContext.userContext.browser.session;
+    await browsingContext.addIntercept({
+      phases: ['beforeRequestSent'],
+      urlPatterns: [{ type: 'pattern', protocol: 'https', hostname: 'tile.openstreetmap.org' }],
     });
+    this.answerTiles = (event) => {
+      if (!event.isBlocked || event.context !== browsingContext.id) return;
+      const request = event.request.request;
+      // A request of a page closed meanwhile is no longer there to answer.
+      const answer = tiles
+        ? session.send('network.provideResponse', {
+          request, statusCode: 200, reasonPhrase: 'OK',
+          headers: [{ name: 'Content-Type', value: { type: 'string', value: 'image/png' } }],
+          body: { type: 'base64', value: kTilePng.toString('base64') } })
+        : session.send('network.failRequest', { request });
+      answer.catch(() => {});
+    };
+    this.session = session;
+    session.on('network.beforeRequestSent', this.answerTiles);
     this.raw.on('pageerror', (error) => this.driverErrors.push(`uncaught: ${error.message}`));
     this.raw.on('console', (message) => {
       const text = message.text();
@@ -379,7 +391,10 @@ class FirefoxPage extends Page {
   }
   downloads(action, count, options) { return this.engine.downloadFolder.collect(action, count, options); }
   screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage }); }
-  close() { return this.context.close(); }
+  close() {
+    this.session.off('network.beforeRequestSent', this.answerTiles);
+    return this.context.close();
+  }
 }
 
 class Firefox {
@@ -596,7 +611,7 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
 // tiles (true: answered; false: refused, as offline), initScript
 // ({ script, argument }, run before the page's own, where can.initScript) }.
-// closePages() closes those still open. Firefox and WebKit take their
+// closePages() closes those still open, resolving to the errors they met. Firefox and WebKit take their
 // language from the browser's settings, so a browser is started for each
 // locale asked for.
 export async function launch(name, site) {
@@ -629,8 +644,15 @@ export async function launch(name, site) {
       };
       return page;
     },
+    // Closes the pages still open; resolves to the errors they met (those
+    // that can no longer be asked say so).
     closePages: async () => {
-      for (const page of [...pages]) await page.close().catch(() => {});
+      const met = [];
+      for (const page of [...pages]) {
+        met.push(...await page.errors().catch((error) => [`the page could not be asked for its errors: ${error.message}`]));
+        await page.close().catch(() => {});
+      }
+      return met;
     },
     close: async () => {
       for (const engine of instances.values()) await engine.close();

@@ -1,7 +1,8 @@
 // What the page's browser tests share: the inputs they write, tracks2plt's
 // outputs they compare with, and waiting for the page to settle.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
@@ -77,17 +78,76 @@ export async function settled(page, count, { timeout = 60000 } = {}) {
 // The engine a suite runs in (QUORVANE_ENGINE) with the page (QUORVANE_PAGE)
 // where QUORVANE_ORIGIN puts it: started before the suite's tests, the pages
 // of each test closed after it (one that failed leaves none at work beside
-// the next), ended after them all. Its open(options) opens a page.
+// the next), ended after them all. Its open(options) opens a page. A test
+// fails when a page it left open met an error; one with errors expected
+// closes its page with closeClean.
 export function useEngine() {
   const held = {};
   before(async () => {
     held.site = await openSite(process.env.QUORVANE_PAGE, process.env.QUORVANE_ORIGIN || 'file');
     held.engine = await launch(process.env.QUORVANE_ENGINE || 'chromium', held.site);
   });
-  afterEach(() => held.engine?.closePages());
+  afterEach(async () => {
+    if (held.engine) assert.deepEqual(await held.engine.closePages(), [], 'errors in the page');
+  });
   after(async () => {
     await held.engine?.close();
     await held.site?.close();
   });
   return { open: (options) => held.engine.open(options) };
+}
+
+// Ends a page: nothing it or its worker met was an error, but the errors
+// expected (patterns, each of which must be met).
+export async function closeClean(page, expected = []) {
+  try {
+    const errors = await page.errors();
+    assert.deepEqual(errors.filter((error) => !expected.some((pattern) => pattern.test(error))), [], 'errors in the page');
+    for (const pattern of expected) assert.ok(errors.some((error) => pattern.test(error)), `no error like ${pattern}`);
+  } finally {
+    await page.close();
+  }
+}
+
+// Holds the page's reading of some files and downloads until
+// window.releaseReading() (set up after the page loaded, so in every
+// engine): the Files named names, and with downloads the Blobs of the
+// page's downloads (a zip's entries). Each held stream gives nothing until then.
+export const holdReading = (page, { names = [], downloads = false }) => page.evaluate(([held, blobs]) => {
+  let release;
+  const released = new Promise((done) => { release = done; });
+  window.releaseReading = () => {
+    release();
+    return true;
+  };
+  const holding = (stream) => function () {
+    const whole = stream.call(this);
+    if (!(this instanceof File ? held.includes(this.name) : blobs && this.type === 'application/octet-stream')) return whole;
+    const reader = whole.getReader();
+    return new ReadableStream({
+      pull: async (controller) => {
+        await released;
+        const { done, value } = await reader.read();
+        if (done) controller.close();
+        else controller.enqueue(value);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+  };
+  File.prototype.stream = holding(File.prototype.stream);
+  Blob.prototype.stream = holding(Blob.prototype.stream);
+  return true;
+}, [names, downloads]);
+
+// The names of the files in a zip, as unzip lists them (having tested it).
+export function zipListing(bytes) {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
+  try {
+    writeFileSync(join(folder, 'saved.zip'), bytes);
+    execFileSync('unzip', ['-tq', join(folder, 'saved.zip')]);
+    return execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
+      .toString().trim().split('\n');
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
 }

@@ -18,7 +18,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
-import { settled, straightTrack, tracks2pltOutput, writeTree } from './page_support.mjs';
+import { closeClean, holdReading, settled, straightTrack, tracks2pltOutput, writeTree, zipListing } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -99,19 +99,6 @@ function writeFixtures(folder) {
   for (const fixture of kFixtures) writeFileSync(join(folder, fixture.name), Buffer.from(fixture.bytes));
 }
 
-// The names unzip lists in a zip the page saved.
-function zipListing(bytes) {
-  const folder = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
-  try {
-    writeFileSync(join(folder, 'saved.zip'), bytes);
-    execFileSync('unzip', ['-tq', join(folder, 'saved.zip')]);
-    return execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
-      .toString().trim().split('\n');
-  } finally {
-    rmSync(folder, { recursive: true });
-  }
-}
-
 let site;
 let engine;
 before(async () => {
@@ -134,15 +121,6 @@ const kLacks = {
   requests: 'needs every request the page makes, which classic WebDriver does not show',
 };
 const skipWithout = (what) => (can[what] ? false : `${engineName} ${kLacks[what]}`);
-
-// Ends a page: nothing it or its worker met was an error.
-async function closeClean(page) {
-  try {
-    assert.deepEqual(await page.errors(), [], 'errors in the page');
-  } finally {
-    await page.close();
-  }
-}
 
 // Until the worker has answered every job, even those cancelled, and the map has been painted.
 async function idle(page) {
@@ -487,7 +465,17 @@ describe('languages and offline', () => {
     assert.ok(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').getClientRects().length > 0));
     await idle(page);
     await page.screenshot(join(results, 'offline.png'));
-    if (page.requests) assert.deepEqual(strayRequests(page), []);
+    await closeClean(page);
+    rmSync(sample, { recursive: true });
+  });
+
+  test('offline, no request but the page and the tiles refused', { skip: skipWithout('requests') }, async () => {
+    const sample = writeTree({ 'tracks.bin': kFixtures[1].bytes });
+    const page = await engine.open({ tiles: false });
+    await page.setFiles('#pick-files', join(sample, 'tracks.bin'));
+    await settled(page, 1);
+    await idle(page);
+    assert.deepEqual(strayRequests(page), []);
     await closeClean(page);
     rmSync(sample, { recursive: true });
   });
@@ -585,11 +573,17 @@ describe('a batch cleared or replaced while a long file is read', () => {
     await closeClean(page);
   });
 
-  test('files added while it is read: both listed, each converted, the new one not held behind it', async () => {
+  test('files added while it is read: both listed, each converted, the new one listed at once, not held behind it', async () => {
     const page = await engine.open();
+    await holdReading(page, { names: ['long.bin'] });
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
-    await readingBegun(page);
+    await page.waitFor(() => window.quorvanePage.sent().look === 1);
     await page.setFiles('#pick-files', join(folder, 'short.bin'));
+    // Listed while the first is still held, unread.
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 2);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .downloads')].map((each) => each.hidden)),
+                     [true, true]);
+    await page.evaluate(() => window.releaseReading());
     await settled(page, 2);
     await idle(page);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)),
@@ -694,6 +688,8 @@ describe('failures', () => {
     },
   };
   const kFiles = ['core_stops.bin', 'no_blob.bin', 'worker_fails.bin', 'unreadable.bin', 'tracks.bin'];
+  // What the page notes of them: the worker that failed.
+  const kFaultErrors = [/^worker: .*the worker failed/];
   const kProblems = {
     'core_stops.bin': [/^The converter stopped on this file \(.+\); choose it again/, /^Конвертер остановился на этом файле \(.+\); выберите его снова/],
     'worker_fails.bin': [/^The page's converting thread stopped \(.*the worker failed\)/, /^Поток перевода страницы остановился \(.*the worker failed\)/],
@@ -737,7 +733,7 @@ describe('failures', () => {
     assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
                  'The zip holds every file but these, which failed: core_stops.bin, no_blob.bin, worker_fails.bin, unreadable.bin.');
     // The faults made here are the only errors.
-    await page.close();
+    await closeClean(page, kFaultErrors);
     rmSync(folder, { recursive: true });
   });
 });
@@ -752,7 +748,7 @@ describe('phones', () => {
   after(() => rmSync(root, { recursive: true }));
 
   for (const [phone, { width }] of Object.entries(kPhones)) {
-    test(`${phone} (${width} px): one column, the map across, 44 px targets, no sideways scroll, names broken at folders`, async () => {
+    test(`${phone} (${width} px): one column, the map across, 44 px targets, no sideways scroll, names broken at folders`, async (t) => {
       const page = await engine.open({ locale: 'ru-RU', phone });
       await page.setFolder('#pick-folder', join(root, 'Походы_по_Алтаю'));
       await settled(page, 3);
@@ -807,10 +803,13 @@ describe('phones', () => {
         }
         return { lines: ends.length + 1, ends };
       }));
-      for (const { lines, ends } of width < 360 ? [] : lineEnds) {
-        assert.ok(ends.every((end) => end === '/'), `lines ending in ${JSON.stringify(ends)}`);
-        assert.ok(lines <= 4, `${lines} lines`);
-      }
+      await t.test('each line of a name ends at a folder separator', {
+        skip: width < 360 ? 'at 320 px a folder\'s name alone may be wider than the line' : false }, () => {
+        for (const { lines, ends } of lineEnds) {
+          assert.ok(ends.every((end) => end === '/'), `lines ending in ${JSON.stringify(ends)}`);
+          assert.ok(lines <= 4, `${lines} lines`);
+        }
+      });
       // The whole page, where the driver draws one, and the screen as it first shows.
       await page.evaluate(() => scrollTo(0, 0));
       await page.screenshot(join(results, `phone-${width}.png`), { fullPage: true });
@@ -818,4 +817,13 @@ describe('phones', () => {
       await closeClean(page);
     });
   }
+});
+
+describe('the worker', () => {
+  test('its script is strict from its first statement, which says it runs', async () => {
+    const page = await engine.open();
+    const lines = await page.evaluate(() => document.querySelector('#worker-source').textContent.trimStart().split('\n', 2));
+    assert.deepEqual(lines, ["'use strict';", "self.postMessage({ kind: 'alive' });"]);
+    await closeClean(page);
+  });
 });

@@ -19,7 +19,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { kCapabilities } from './engines.mjs';
 import {
-  fixtureBytes, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine, writeTree,
+  closeClean, fixtureBytes, holdReading, kFormats, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine,
+  writeTree, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -74,7 +75,7 @@ describe('Simplify', () => {
     await page.click('[data-language="ru"]');
     await page.setFiles('#pick-files', join(root, 'trip', 'day2', 'tracks.bin'));
     await settled(page, 1);
-    for (const [typed, metres, shown] of [['2,5', 2.5, '2,5'], ['7.5', 7.5, '7,5']]) {
+    for (const [typed, metres, shown] of [['2,5', 2.5, '2,5'], ['0.04', 0.04, '0,04'], ['2,25', 2.25, '2,25'], ['7.5', 7.5, '7,5']]) {
       const [saved] = await page.downloads(() => typeThenClick(page, typed, '[data-merged="geojson"]'), 1);
       assert.ok(saved.bytes.equals(tracks2pltOutput(join(root, 'trip', 'day2'), 'geojson', saved.name,
                                                     ['tracks.bin'], metres)), typed);
@@ -394,6 +395,308 @@ describe('races', () => {
     await page.setFiles('#pick-files', join(root, 'later.bin'));
     // Twelve entries at two seconds each would hold the worker for 24 s.
     await settled(page, 1, { timeout: 15000 });
+    rmSync(root, { recursive: true });
+  });
+});
+
+// A script run before the page's own (engine.open's initScript): with
+// compile 'slow' or 'fails', the page's WebAssembly.compile takes 15 s
+// longer or fails; worker, source appended to its worker's script.
+const beforeThePage = ({ compile = null, worker = '' }) => ({
+  argument: [compile, worker],
+  script: ([compileFault, appended]) => {
+    const compile = WebAssembly.compile;
+    if (compileFault === 'slow') {
+      WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
+        .then(() => compile.apply(WebAssembly, args));
+    } else if (compileFault === 'fails') {
+      WebAssembly.compile = () => Promise.reject(new Error('no memory for the core'));
+    }
+    if (appended) {
+      const create = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
+        URL.createObjectURL = create;
+        return create(new Blob([blob, appended], { type: blob.type }));
+      };
+    }
+  },
+});
+
+describe('the converter', () => {
+  let root;
+  before(() => { root = writeTree({ 'tracks.bin': walk }); });
+  after(() => rmSync(root, { recursive: true }));
+
+  test('a core slow to start (15 s to compile, 15 s to make) converts all the same, in the one worker started', { skip: needsInitScript }, async () => {
+    const page = await engine.open({ initScript: beforeThePage({ compile: 'slow', worker: `{
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = (...args) => new Promise((done) => setTimeout(done, 15000))
+        .then(() => instantiate.apply(WebAssembly, args));
+    }` }) });
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 1);
+    assert.deepEqual(await page.evaluate(() => [window.quorvanePage.converter(), document.querySelector('#batch-progress').textContent]),
+                     ['loading', 'Starting the converter…']);
+    await settled(page, 1, { timeout: 120000 });
+    const saved = await page.download('#list > li .download[data-format="plt"]');
+    assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'plt', 'tracks_bin.plt', ['tracks.bin'])));
+    assert.equal(await page.evaluate(() => window.quorvanePage.workersStarted()), 1);
+  });
+
+  // How a browser may fail to run the core, and the workers started by then.
+  const kCannot = [
+    { what: 'its WebAssembly cannot be compiled', faults: { compile: 'fails' }, reason: /no memory for the core/, started: 1 },
+    { what: 'its core cannot be made', reason: /no memory for the core/, started: 1,
+      faults: { worker: 'WebAssembly.instantiate = () => Promise.reject(new Error(\'no memory for the core\'));' } },
+    { what: 'its worker dies as it starts', reason: /the thread died/, started: 4, errors: [/the thread died/],
+      faults: { worker: 'throw new Error(\'the thread died\');' } },
+  ];
+  for (const { what, faults, reason, started, errors = [] } of kCannot) {
+    test(`a browser where ${what}: the page says it cannot convert, in both languages, and starts no more workers`, { skip: needsInitScript }, async () => {
+      const page = await engine.open({ initScript: beforeThePage(faults) });
+      await page.waitFor(() => window.quorvanePage.converter() === 'unavailable');
+      await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+      await page.waitFor(() => document.querySelector('#list .problem') && !document.querySelector('#list .problem').hidden);
+      const said = () => page.evaluate(() => [document.querySelector('#converter-problem').hidden ? null
+        : document.querySelector('#converter-problem').textContent, document.querySelector('#list .problem').textContent]);
+      const [english, row] = await said();
+      assert.match(english, /^This browser cannot run the converter \((.+)\), so nothing can be converted here\. Try another browser, or tracks2plt\.$/);
+      assert.match(english, reason);
+      assert.equal(row, 'Not converted: this browser cannot run the converter.');
+      await page.click('[data-language="ru"]');
+      const [russian, rowRussian] = await said();
+      assert.match(russian, /^Этот браузер не может запустить конвертер \(.+\), поэтому здесь ничего не переводится\./);
+      assert.equal(rowRussian, 'Не переведён: этот браузер не может запустить конвертер.');
+      assert.equal(await page.evaluate(() => window.quorvanePage.workersStarted()), started);
+      await closeClean(page, errors);
+    });
+  }
+});
+
+describe('the list', () => {
+  test('a file that failed, chosen again, is looked at again and converts', { skip: needsInitScript }, async () => {
+    const root = writeTree({ 'flaky.bin': walk });
+    // The core stops on its first look at flaky.bin.
+    const page = await engine.open({ initScript: beforeThePage({ worker: `{
+      const lookAtFile = look;
+      let stopped = false;
+      look = async (core, job) => {
+        if (!stopped) {
+          stopped = true;
+          throw new Error('the core stopped');
+        }
+        return lookAtFile(core, job);
+      };
+    }` }) });
+    await page.setFiles('#pick-files', join(root, 'flaky.bin'));
+    await page.waitFor(() => document.querySelector('#list .problem') && !document.querySelector('#list .problem').hidden);
+    assert.match(await rowText(page, 0, '.problem'), /^The converter stopped on this file \(the core stopped\); choose it again/);
+    await page.setFiles('#pick-files', join(root, 'flaky.bin'));
+    await settled(page, 1);
+    assert.equal(await rowText(page, 0, '.problem'), null);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#list > li').length), 1);
+    const saved = await page.download('#list > li .download[data-format="gpx"]');
+    assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'gpx', 'expected.gpx', ['flaky.bin'])));
+    rmSync(root, { recursive: true });
+  });
+
+  test('a row that cannot be shown fails alone, in words; the batch goes on', async () => {
+    // 777 points: the page cannot write that number (a fault made here).
+    const odd = [...kHeader];
+    for (let i = 0; i < 777; ++i) odd.push(...point(0x1AC03994 + i * 200, 0x27A53449));
+    const root = writeTree({ 'odd.bin': odd, 'after.bin': walk });
+    const page = await engine.open();
+    await page.evaluate(() => {
+      const write = Number.prototype.toLocaleString;
+      Number.prototype.toLocaleString = function (...args) {
+        if (Number(this) === 777) throw new Error('777 cannot be written');
+        return write.apply(this, args);
+      };
+      return true;
+    });
+    await page.setFiles('#pick-files', ['odd.bin', 'after.bin'].map((name) => join(root, name)));
+    await page.waitFor(() => {
+      const rows = document.querySelectorAll('#list > li');
+      return rows.length === 2 && window.quorvanePage.busy() === 0 && !rows[1].querySelector('.downloads').hidden;
+    });
+    assert.equal(await rowText(page, 0, '.problem'), 'The page could not show this file (777 cannot be written).');
+    assert.equal(await rowText(page, 1, '.problem'), null);
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-progress').textContent), '2 files');
+    assert.deepEqual((await page.evaluate(() => window.quorvanePage.tracks())).map((track) => track.drawn.length), [0, 2000]);
+    await closeClean(page, [/^showing odd\.bin: 777 cannot be written$/]);
+    rmSync(root, { recursive: true });
+  });
+
+  test('a folder is listed while a long file is still read: its order is not queued behind it', async () => {
+    const root = writeTree({ 'long.bin': walk, 'logs/day2/tracks.bin': golden, 'logs/day1/tracks.bin': golden });
+    const page = await engine.open();
+    await holdReading(page, { names: ['long.bin'] });
+    await page.setFiles('#pick-files', join(root, 'long.bin'));
+    await page.waitFor(() => window.quorvanePage.sent().look === 1);
+    await page.setFolder('#pick-folder', join(root, 'logs'));
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 3);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
+                     ['long.bin', 'logs/day1/tracks.bin', 'logs/day2/tracks.bin']);
+    assert.equal(await page.evaluate(() => document.querySelector('#list .downloads').hidden), true, 'the long file still read');
+    await page.evaluate(() => window.releaseReading());
+    await settled(page, 3);
+    rmSync(root, { recursive: true });
+  });
+
+  test('a dropped folder that cannot be read is named, above the list; the others are added', async () => {
+    const page = await engine.open();
+    await page.evaluate((bytes) => {
+      const good = { isFile: false, isDirectory: true, name: 'good', fullPath: '/good', createReader: () => {
+        let given = false;
+        return { readEntries: (done) => setTimeout(() => {
+          done(given ? [] : [{ isFile: true, isDirectory: false, name: 'tracks.bin', fullPath: '/good/tracks.bin',
+                                file: (got) => got(new File([new Uint8Array(bytes)], 'tracks.bin')) }]);
+          given = true;
+        }) };
+      } };
+      const broken = { isFile: false, isDirectory: true, name: 'broken', fullPath: '/trip/broken', createReader: () => ({
+        readEntries: (done, failed) => setTimeout(() => failed(new DOMException('the folder is gone', 'NotFoundError'))) }) };
+      const drop = new Event('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(drop, 'dataTransfer', { value: {
+        items: [{ kind: 'file', webkitGetAsEntry: () => broken }, { kind: 'file', webkitGetAsEntry: () => good }],
+        files: [new File([], 'broken'), new File([], 'good')] } });
+      document.querySelector('#drop').dispatchEvent(drop);
+      return true;
+    }, golden);
+    await settled(page, 1);
+    assert.equal(await page.evaluate(() => document.querySelector('#list .name').textContent), 'good/tracks.bin');
+    const notice = () => page.evaluate(() => {
+      const problem = document.querySelector('#pick-problem');
+      return problem.hidden ? null : problem.textContent;
+    });
+    assert.equal(await notice(), 'The folder trip/broken could not be read (the folder is gone).');
+    await page.click('[data-language="ru"]');
+    assert.equal(await notice(), 'Папку trip/broken не удалось прочитать (the folder is gone).');
+    await page.click('#clear');
+    assert.equal(await notice(), null);
+  });
+
+  test('a row\'s progress bar stays while its file is looked at anew after a download clicked ends', async () => {
+    // Above 4 MiB, so that its downloads are made when clicked.
+    const root = writeTree({ 'big.bin': straightTrack(524300) });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'big.bin'));
+    await settled(page, 1);
+    await holdReading(page, { names: ['big.bin'] });
+    await page.evaluate(() => {
+      document.querySelector('#list .download[data-format="plt"]').click();
+      return true;
+    });
+    await page.waitFor(() => window.quorvanePage.sent().convert === 1);
+    // A new Simplify value: the download's conversion is cancelled, its click ends, the new look is held.
+    await page.fill('input[name="simplify"]', '5');
+    await page.waitFor(() => window.quorvanePage.sent().look === 2 && !document.querySelector('#list .download.busy'));
+    assert.equal(await page.evaluate(() => document.querySelector('#list .progress').hidden), false);
+    await page.evaluate(() => window.releaseReading());
+    await page.waitFor(() => !document.querySelector('#list .kept').hidden && window.quorvanePage.busy() === 0);
+    assert.equal(await page.evaluate(() => document.querySelector('#list .progress').hidden), true);
+    rmSync(root, { recursive: true });
+  });
+});
+
+describe('Download all', () => {
+  test('a file added while the zip is made: the zip holds the list as it then is', async () => {
+    const root = writeTree({ 'first.bin': golden, 'second.bin': walk });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'first.bin'));
+    await settled(page, 1);
+    await page.waitFor(() => window.quorvanePage.busy() === 0);
+    await holdReading(page, { downloads: true });
+    const [zip] = await page.downloads(async () => {
+      await page.click('#download-all');
+      await page.waitFor(() => window.quorvanePage.sent().zip === 1);
+      await page.setFiles('#pick-files', join(root, 'second.bin'));
+      await page.waitFor(() => window.quorvanePage.sent().zip === 2);
+      await page.evaluate(() => window.releaseReading());
+    }, 1);
+    assert.deepEqual(zipListing(zip.bytes), ['first_bin', 'second_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
+    assert.equal(zip.name, 'tracks.zip');
+    rmSync(root, { recursive: true });
+  });
+
+  test('a list whose every file failed: no zip, and why', async () => {
+    const root = writeTree({ 'unreadable.bin': golden });
+    const page = await engine.open();
+    await page.evaluate(() => {
+      File.prototype.stream = () => new ReadableStream({
+        pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+      return true;
+    });
+    await page.setFiles('#pick-files', join(root, 'unreadable.bin'));
+    await page.waitFor(() => !document.querySelector('#list .problem').hidden && window.quorvanePage.busy() === 0);
+    await page.click('#download-all');
+    await page.waitFor(() => !document.querySelector('#download-all').disabled && !document.querySelector('#batch-problem').hidden);
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
+                 'No file of the list could be converted: there is nothing to zip.');
+    assert.equal(await page.evaluate(() => window.quorvanePage.sent().zip), 0);
+    rmSync(root, { recursive: true });
+  });
+});
+
+describe('what the page holds and shows', () => {
+  test('the downloads made beforehand hold what the run counts, files added or not', async () => {
+    const root = writeTree({ 'one.bin': golden, 'two.bin': walk });
+    const page = await engine.open();
+    // Every download made beforehand: each file's and, for two files, the batch's as one.
+    const held = (names) => kFormats.reduce((sum, format) => sum +
+      names.reduce((each, name) => each + tracks2pltOutput(root, format, `${name.replace('.', '_')}.${format}`, [name]).length, 0) +
+      tracks2pltOutput(root, format, names.length === 1 ? `${names[0].replace('.', '_')}.${format}` : `tracks.${format}`, names).length, 0);
+    await page.setFiles('#pick-files', join(root, 'one.bin'));
+    await settled(page, 1);
+    await page.waitFor(() => window.quorvanePage.busy() === 0 && document.querySelectorAll('[data-merged][download]').length === 4);
+    assert.equal(await page.evaluate(() => window.quorvanePage.held()), held(['one.bin']));
+    await page.setFiles('#pick-files', join(root, 'two.bin'));
+    await settled(page, 2);
+    await page.waitFor(() => window.quorvanePage.busy() === 0 && document.querySelectorAll('[data-merged][download]').length === 4);
+    assert.equal(await page.evaluate(() => window.quorvanePage.held()), held(['one.bin', 'two.bin']));
+    rmSync(root, { recursive: true });
+  });
+
+  test('the map keeps the view the person moved to when only Simplify changes', async () => {
+    const root = writeTree({ 'tracks.bin': walk });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await settled(page, 1);
+    await page.waitFor(() => window.quorvanePage.busy() === 0);
+    const fitted = await page.evaluate(() => window.quorvanePage.view());
+    await page.click('.leaflet-control-zoom-out');
+    await page.waitFor((view) => window.quorvanePage.view() !== view && !document.querySelector('.leaflet-zoom-anim'), fitted);
+    const moved = await page.evaluate(() => window.quorvanePage.view());
+    await page.fill('input[name="simplify"]', '5');
+    await page.waitFor(() => !document.querySelector('#list .kept').hidden && window.quorvanePage.busy() === 0);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
+    assert.equal(await page.evaluate(() => window.quorvanePage.tracks()[0].drawn.length) < 2000, true, 'drawn anew, simplified');
+    assert.equal(await page.evaluate(() => window.quorvanePage.view()), moved);
+    rmSync(root, { recursive: true });
+  });
+
+  test('counts in words by each language\'s plural rules', async () => {
+    const files = { 'a/one.bin': [0x41], 'b/three.bin': [0x41, 0x42, 0x43], 'c/five.bin': [1, 2, 3, 4, 5], 'd/point.bin': [...kHeader, ...point(0x1AC03994, 0x27A53449)] };
+    const root = writeTree(files);
+    const page = await engine.open();
+    await page.setFiles('#pick-files', Object.keys(files).map((path) => join(root, path)));
+    await settled(page, 4);
+    const abouts = () => page.evaluate(() => [...document.querySelectorAll('#list .about')].map((about) => about.textContent.split(' · ')[1]));
+    assert.deepEqual(await abouts(), ['1 byte', '3 bytes', '5 bytes', '16 bytes']);
+    assert.match(await rowText(page, 0, '.problem'), /shorter than one record \(1 of 8 bytes\)/);
+    await page.click('[data-language="ru"]');
+    assert.deepEqual(await abouts(), ['1 байт', '3 байта', '5 байт', '16 байт']);
+    // Each file's outcome as it is read aloud, in both languages.
+    const announced = async (language) => {
+      const fresh = await engine.open();
+      await fresh.click(`[data-language="${language}"]`);
+      await fresh.setFiles('#pick-files', join(root, 'd', 'point.bin'));
+      await settled(fresh, 1);
+      return fresh.evaluate(() => document.querySelector('#announcer').textContent);
+    };
+    assert.equal(await announced('en'), 'point.bin: 1 point converted. All files done: 1.');
+    assert.equal(await announced('ru'), 'point.bin: переведена 1 точка. Готовы все файлы: 1.');
     rmSync(root, { recursive: true });
   });
 });

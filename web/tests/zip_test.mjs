@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { runInThisContext } from 'node:vm';
 
 const source = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'blob_io.js');
-const { makeZip, windowsEntryNames } = runInThisContext(`${readFileSync(source, 'utf8')}\n({ makeZip, windowsEntryNames })`);
+const { makeZip, windowsEntryNames } = runInThisContext(`'use strict';\n${readFileSync(source, 'utf8')}\n({ makeZip, windowsEntryNames })`);
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
 after(() => rmSync(work, { recursive: true }));
