@@ -177,14 +177,14 @@ describe('the keyboard alone', () => {
   });
 
   test('"Zoom to" fits the map without animation under prefers-reduced-motion', { skip: kDevTools }, async () => {
-    const page = await engine.open();
-    await page.raw.emulateMedia({ reducedMotion: 'reduce' });
+    const page = await engine.open({ reducedMotion: true });
     await page.setFiles('#pick-files', [kSample]);
     await settled(page, 1);
     // Zoomed out, then "Zoom to": the view is the track's at once, in the
     // click's own task (an animated zoom moves the view only as it ends).
+    const fitted = await page.evaluate(() => window.quorvanePage.view());
     await page.click('.leaflet-control-zoom-out');
-    await page.waitFor(() => !document.querySelector('.leaflet-zoom-anim'));
+    await page.waitFor((view) => window.quorvanePage.view() !== view && !document.querySelector('.leaflet-zoom-anim'), fitted);
     const [zoomedOut, atClick] = await page.evaluate(() => {
       const before = window.quorvanePage.view();
       document.querySelector('#list > li .zoom').click();

@@ -11,12 +11,13 @@
 // tiles answered (or refused, offline) where the driver can intercept requests
 // and refused by WebKit's content filter otherwise: no test reaches the
 // network. What a driver cannot do is in engine.can, for the tests to skip.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, relative, sep } from 'node:path';
+import { basename, join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 
@@ -207,41 +208,50 @@ class DownloadFolder {
     for (const name of this.names()) rmSync(join(this.folder, name), { recursive: true, force: true });
   }
 
-  // Runs action, then waits until count files are saved whole: none being
-  // written (.part, .download, .wkdownload) and their sizes still for a poll.
+  // Runs action, then waits until count files are saved whole. WebKit writes
+  // a download under its own name from the first byte, so a file is whole
+  // once its writer has closed it, as the kernel tells (inotify's
+  // close_write, by inotifywait).
   async collect(action, count, { timeout = 60000 } = {}) {
     this.empty();
-    await action();
-    const end = Date.now() + timeout;
-    let last = '';
-    // Firefox may write a download under a name of its own, then rename it:
-    // a file gone between a look and a read is looked for again.
-    const gone = (error) => {
-      if (error.code !== 'ENOENT') throw error;
-      return null;
-    };
-    for (;;) {
-      const names = this.names();
-      const writing = names.some((name) => /\.(part|download|wkdownload)$/.test(name));
-      const done = names.filter((name) => !/\.(part|download|wkdownload)$/.test(name));
-      let sizes = null;
-      try {
-        sizes = JSON.stringify(done.sort().map((name) => [name, statSync(join(this.folder, name)).size]));
-      } catch (error) {
-        gone(error);
-      }
-      if (sizes && !writing && done.length >= count && sizes === last) {
-        try {
-          const saved = done.map((name) => ({ name, bytes: readFileSync(join(this.folder, name)) }));
-          this.empty();
-          return saved;
-        } catch (error) {
-          gone(error);
+    const watcher = spawn('inotifywait', ['-m', '-e', 'close_write', '--format', '%f', this.folder],
+                          { stdio: ['ignore', 'pipe', 'pipe'] });
+    try {
+      await new Promise((done, failed) => {
+        let said = '';
+        watcher.stderr.on('data', (chunk) => {
+          said += chunk;
+          if (said.includes('Watches established')) done();
+        });
+        watcher.on('exit', (code) => failed(new Error(`inotifywait ended (${code}): ${said}`)));
+      });
+      const closed = new Set();
+      let heard = () => {};
+      let lines = '';
+      watcher.stdout.on('data', (chunk) => {
+        lines += chunk;
+        for (let end = lines.indexOf('\n'); end >= 0; end = lines.indexOf('\n')) {
+          const name = lines.slice(0, end);
+          lines = lines.slice(end + 1);
+          if (!this.ignore(name)) closed.add(name);
         }
-      }
-      last = sizes;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${count} downloads; saved: ${names.join(', ')}`);
-      await sleep(100);
+        heard();
+      });
+      await action();
+      await new Promise((done, failed) => {
+        const timer = setTimeout(() => failed(new Error(`timed out waiting for ${count} downloads; saved: ${[...closed].join(', ')}`)),
+                                 timeout);
+        heard = () => {
+          if (closed.size < count) return;
+          clearTimeout(timer);
+          done();
+        };
+        heard();
+      });
+      return [...closed].sort().map((name) => ({ name, bytes: readFileSync(join(this.folder, name)) }));
+    } finally {
+      watcher.kill();
+      this.empty();
     }
   }
 }
@@ -249,7 +259,7 @@ class DownloadFolder {
 // ---- chromium, by playwright-core ----
 
 class ChromiumPage extends Page {
-  async start(site, { locale, phone, tiles, initScript }) {
+  async start(site, { locale, phone, tiles, initScript, reducedMotion }) {
     const { devices } = require('playwright-core');
     let screen = { viewport: kDesk };
     if (phone) {
@@ -258,7 +268,8 @@ class ChromiumPage extends Page {
         deviceScaleFactor: kPhones[phone].scale, isMobile: true, hasTouch: true };
       delete screen.defaultBrowserType;  // a device of any browser, shown in this chromium
     }
-    this.context = await this.engine.browser.newContext({ ...screen, locale, acceptDownloads: true });
+    this.context = await this.engine.browser.newContext({ ...screen, locale, acceptDownloads: true,
+                                                          reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
     if (initScript) await this.context.addInitScript(initScript.script, initScript.argument);
     this.requests = [];
     await this.context.route('**/*', (route) => {
@@ -362,6 +373,7 @@ class FirefoxPage extends Page {
       answer.catch(() => {});
     };
     this.session = session;
+    this.browsingContext = browsingContext;
     session.on('network.beforeRequestSent', this.answerTiles);
     this.raw.on('pageerror', (error) => this.driverErrors.push(`uncaught: ${error.message}`));
     this.raw.on('console', (message) => {
@@ -389,7 +401,38 @@ class FirefoxPage extends Page {
     await this.raw.type(selector, text);
     await this.raw.keyboard.press('Enter');
   }
-  downloads(action, count, options) { return this.engine.downloadFolder.collect(action, count, options); }
+  // The downloads action starts, once WebDriver BiDi says each has ended
+  // (browsingContext.downloadEnd): Firefox writes a download beside its
+  // name first, and renames it.
+  async downloads(action, count, { timeout = 60000 } = {}) {
+    const ended = [];
+    let heard = () => {};
+    const onEnd = (event) => {
+      if (event.context !== this.browsingContext.id) return;
+      ended.push(event);
+      heard();
+    };
+    this.session.on('browsingContext.downloadEnd', onEnd);
+    try {
+      this.engine.downloadFolder.empty();
+      await action();
+      await new Promise((done, failed) => {
+        const timer = setTimeout(() => failed(new Error(`timed out waiting for ${count} downloads; ${ended.length} ended`)), timeout);
+        heard = () => {
+          if (ended.length < count) return;
+          clearTimeout(timer);
+          done();
+        };
+        heard();
+      });
+      const failed = ended.filter((event) => event.status !== 'complete');
+      assert.deepEqual(failed, [], 'downloads that did not complete');
+      return ended.map((event) => ({ name: basename(event.filepath), bytes: readFileSync(event.filepath) }));
+    } finally {
+      this.session.off('browsingContext.downloadEnd', onEnd);
+      this.engine.downloadFolder.empty();
+    }
+  }
   screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage }); }
   close() {
     this.session.off('network.beforeRequestSent', this.answerTiles);
@@ -610,7 +653,8 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // An engine: open(options) gives a fresh page of the site, options
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
 // tiles (true: answered; false: refused, as offline), initScript
-// ({ script, argument }, run before the page's own, where can.initScript) }.
+// ({ script, argument }, run before the page's own, where can.initScript),
+// reducedMotion (the person asks for less motion, where can.devTools) }.
 // closePages() closes those still open, resolving to the errors they met. Firefox and WebKit take their
 // language from the browser's settings, so a browser is started for each
 // locale asked for.
@@ -634,8 +678,8 @@ export async function launch(name, site) {
     version: first.version,
     can: kCapabilities[name],
     site,
-    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null } = {}) => {
-      const page = await (await instance(locale)).open(site, { locale, phone, tiles, initScript });
+    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null, reducedMotion = false } = {}) => {
+      const page = await (await instance(locale)).open(site, { locale, phone, tiles, initScript, reducedMotion });
       pages.add(page);
       const close = page.close.bind(page);
       page.close = () => {

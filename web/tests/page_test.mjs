@@ -803,6 +803,13 @@ describe('phones', () => {
         }
         return { lines: ends.length + 1, ends };
       }));
+      // The whole page, where the driver draws one, and the screen as it first shows.
+      await page.evaluate(() => scrollTo(0, 0));
+      await page.screenshot(join(results, `phone-${width}.png`), { fullPage: true });
+      await page.screenshot(join(results, `phone-${width}-screen.png`));
+      await closeClean(page);
+      // A check of its own, reported as skipped where it cannot hold (the
+      // page is closed by then: the hook after each test closes it).
       await t.test('each line of a name ends at a folder separator', {
         skip: width < 360 ? 'at 320 px a folder\'s name alone may be wider than the line' : false }, () => {
         for (const { lines, ends } of lineEnds) {
@@ -810,11 +817,6 @@ describe('phones', () => {
           assert.ok(lines <= 4, `${lines} lines`);
         }
       });
-      // The whole page, where the driver draws one, and the screen as it first shows.
-      await page.evaluate(() => scrollTo(0, 0));
-      await page.screenshot(join(results, `phone-${width}.png`), { fullPage: true });
-      await page.screenshot(join(results, `phone-${width}-screen.png`));
-      await closeClean(page);
     });
   }
 });

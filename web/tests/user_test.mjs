@@ -687,13 +687,13 @@ describe('what the page holds and shows', () => {
     assert.match(await rowText(page, 0, '.problem'), /shorter than one record \(1 of 8 bytes\)/);
     await page.click('[data-language="ru"]');
     assert.deepEqual(await abouts(), ['1 байт', '3 байта', '5 байт', '16 байт']);
-    // Each file's outcome as it is read aloud, in both languages.
+    // A file's outcome as it is read aloud, in both languages.
     const announced = async (language) => {
-      const fresh = await engine.open();
-      await fresh.click(`[data-language="${language}"]`);
-      await fresh.setFiles('#pick-files', join(root, 'd', 'point.bin'));
-      await settled(fresh, 1);
-      return fresh.evaluate(() => document.querySelector('#announcer').textContent);
+      await page.click('#clear');
+      await page.click(`[data-language="${language}"]`);
+      await page.setFiles('#pick-files', join(root, 'd', 'point.bin'));
+      await settled(page, 1);
+      return page.evaluate(() => document.querySelector('#announcer').textContent);
     };
     assert.equal(await announced('en'), 'point.bin: 1 point converted. All files done: 1.');
     assert.equal(await announced('ru'), 'point.bin: переведена 1 точка. Готовы все файлы: 1.');
