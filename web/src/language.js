@@ -66,10 +66,13 @@ function parseMetres(typed) {
   return /^(\d+\.?\d*|\.\d+)$/.test(value) ? Number(value) : NaN;
 }
 
-// Every element's text in the language: [data-text] its content,
-// [data-label] its accessible name (key LABELLabel).
+// Every element's text in the language: [data-text] its content (with the
+// values of [data-values], JSON), [data-label] its accessible name (key
+// LABELLabel).
 function translate(root = document) {
-  for (const element of root.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
+  for (const element of root.querySelectorAll('[data-text]')) {
+    element.textContent = text(element.dataset.text, element.dataset.values ? JSON.parse(element.dataset.values) : {});
+  }
   for (const element of root.querySelectorAll('[data-label]')) {
     element.setAttribute('aria-label', text(`${element.dataset.label}Label`));
   }

@@ -127,14 +127,20 @@ function clear() {
   announce(text('cleared'));
 }
 
-// A notice above the list, in the page's language (kept as its text's key
-// and values, written anew when the language changes): key null hides it.
+// A notice above the list, the text of key with values, in the page's
+// language whenever it changes; key null hides it.
 function showNotice(selector, key, values = {}) {
   const notice = $(selector);
   notice.hidden = key === null;
-  notice.textContent = key === null ? '' : text(key, values);
-  notice.notice = key === null ? null : { key, values };
-  if (key !== null) announce(notice.textContent);
+  if (key === null) {
+    delete notice.dataset.text;
+    notice.textContent = '';
+    return;
+  }
+  notice.dataset.text = key;
+  notice.dataset.values = JSON.stringify(values);
+  notice.textContent = text(key, values);
+  announce(notice.textContent);
 }
 
 // The converter started, or this browser cannot run it: said above the list.
@@ -152,9 +158,6 @@ for (const link of document.querySelectorAll('[data-merged]')) {
 }
 
 languageChanged.push(() => {
-  for (const notice of document.querySelectorAll('.notice')) {
-    if (notice.notice) notice.textContent = text(notice.notice.key, notice.notice.values);
-  }
   for (const link of document.querySelectorAll('[data-merged]')) {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent }));
   }
@@ -188,6 +191,7 @@ window.quorvanePage = {
     return lines;
   },
   busy: () => workers.unanswered() + batch.working,
+  waiting: () => ({ jobs: workers.unansweredKinds(), batch: batch.working }),
   sent: () => workers.sent(),
   workersStarted: () => workers.started(),
   converter: () => converter.state,

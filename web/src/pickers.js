@@ -50,6 +50,8 @@ const pickers = (() => {
           showNotice('#pick-problem', null);
         }
         if (found.length > 0 || unreadable.length === 0) addFiles(found);
+      } catch (error) {
+        if (at === cleared) showNotice('#pick-problem', 'problemRead', { reason: error.message });
       } finally {
         --batch.working;
       }

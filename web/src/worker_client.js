@@ -63,7 +63,7 @@ const workers = (() => {
                                             { type: 'text/javascript' }));
   const feeds = new FileFeeds();
   const pending = new Map();  // id: { resolve, reject, onProgress, owner, files }
-  const posted = new Set();   // the ids the worker has not answered yet
+  const posted = new Map();   // the ids the worker has not answered yet: their kinds
   const sent = { look: 0, convert: 0, merge: 0, zip: 0, order: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
   let worker = null;
@@ -167,7 +167,7 @@ const workers = (() => {
         const files = job.file ? [job.file] : (job.files || job.entries || []).map((each) => each.file || each.blob);
         pending.set(id, { id, resolve, reject, onProgress, owner, files });
         owner.ids.add(id);
-        posted.add(id);
+        posted.set(id, job.kind);
         ++sent[job.kind];
         worker.postMessage({ ...job, id });
       });
@@ -189,6 +189,7 @@ const workers = (() => {
 
     // The jobs the worker has not answered yet, even those cancelled.
     unanswered: () => posted.size,
+    unansweredKinds: () => [...posted.values()],
     sent: () => ({ ...sent }),
     started: () => started,
   };

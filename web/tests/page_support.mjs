@@ -69,7 +69,7 @@ export async function settled(page, count, { timeout = 60000 } = {}) {
     }, count, { timeout });
   } catch (error) {
     // What the rows say: a file still read, or one that failed.
-    const state = await page.evaluate(() => ({ busy: window.quorvanePage.busy(),
+    const state = await page.evaluate(() => ({ waiting: window.quorvanePage.waiting(), sent: window.quorvanePage.sent(),
       rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
     throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }

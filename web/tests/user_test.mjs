@@ -308,7 +308,7 @@ describe('races', () => {
 
   // Appended to the worker's script, as if these went wrong: the first
   // download of once.bin gets no Blob; the Blob maker dies while it makes the
-  // first download of dies.bin; each zip entry takes two seconds to read.
+  // first download of dies.bin.
   const kFaults = `
     {
       const convertFile = convert;
@@ -335,11 +335,6 @@ describe('races', () => {
           });
         }
         return convertFile(core, job);
-      };
-      const crcOf = crc32;
-      crc32 = async (blob) => {
-        await new Promise((done) => setTimeout(done, 2000));
-        return crcOf(blob);
       };
     }`;
   const initScript = {
@@ -384,17 +379,18 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
-  test('a zip cancelled stops: a file given after Clear is read at once', { skip: needsInitScript }, async () => {
+  test('a zip cancelled stops: a file given after Clear is read at once', async () => {
     const root = writeTree({ 'a.bin': golden, 'b.bin': golden, 'c.bin': golden, 'later.bin': walk });
-    const page = await engine.open({ initScript });
+    const page = await engine.open();
     await page.setFiles('#pick-files', ['a.bin', 'b.bin', 'c.bin'].map((name) => join(root, name)));
     await settled(page, 3);
+    // The zip's entries are never read: only its cancelling frees the worker.
+    await holdReading(page, { downloads: true });
     await page.click('#download-all');
     await page.waitFor(() => window.quorvanePage.sent().zip === 1);
     await page.click('#clear');
     await page.setFiles('#pick-files', join(root, 'later.bin'));
-    // Twelve entries at two seconds each would hold the worker for 24 s.
-    await settled(page, 1, { timeout: 15000 });
+    await settled(page, 1);
     rmSync(root, { recursive: true });
   });
 });
