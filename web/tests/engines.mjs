@@ -613,8 +613,10 @@ class WebKit {
       }
       await sleep(100);
     }
-    // MiniBrowser now and then fails to open its first window on a busy
-    // machine ("failed to create a new browsing context"): tried again.
+    // MiniBrowser was seen, on a busy machine, to open no first window
+    // ("The remote session failed to create a new browsing context", WebKit's
+    // automation session finding no window made for it): the browser is
+    // started again, and the test's output says so.
     for (let tries = 1; ; ++tries) {
       try {
         this.driver = await new Builder().usingServer(url).withCapabilities({
@@ -624,7 +626,7 @@ class WebKit {
         break;
       } catch (error) {
         if (tries === 3) throw error;
-        await sleep(1000);
+        console.log(`MiniBrowser opened no window (${error.message}); started again`);
       }
     }
     await this.driver.manage().setTimeouts({ script: 300000 });

@@ -109,6 +109,36 @@ export async function closeClean(page, expected = []) {
   }
 }
 
+// A script run before the page's own (engine.open's initScript, where
+// can.initScript): with compile 'slow' or 'fails', the page's
+// WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
+// cannot be read; worker, source appended to the worker's script.
+export const beforeThePage = ({ compile = null, unreadable = [], worker = '' }) => ({
+  argument: [compile, unreadable, worker],
+  script: ([compileFault, unreadableNames, appended]) => {
+    const compile = WebAssembly.compile;
+    if (compileFault === 'slow') {
+      WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
+        .then(() => compile.apply(WebAssembly, args));
+    } else if (compileFault === 'fails') {
+      WebAssembly.compile = () => Promise.reject(new Error('no memory for the core'));
+    }
+    const stream = File.prototype.stream;
+    File.prototype.stream = function () {
+      if (!unreadableNames.includes(this.name)) return stream.call(this);
+      return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+    };
+    if (appended) {
+      const create = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
+        URL.createObjectURL = create;
+        return create(new Blob([blob, appended], { type: blob.type }));
+      };
+    }
+  },
+});
+
 // Holds the page's reading of some files and downloads until
 // window.releaseReading() (set up after the page loaded, so in every
 // engine): the Files named names, and with downloads the Blobs of the

@@ -18,7 +18,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
-import { closeClean, holdReading, settled, straightTrack, tracks2pltOutput, writeTree, zipListing } from './page_support.mjs';
+import { beforeThePage, closeClean, holdReading, settled, straightTrack, tracks2pltOutput, writeTree, zipListing } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -671,22 +671,7 @@ describe('failures', () => {
       };
     }`;
   // The page reads the files: unreadable.bin fails there.
-  const initScript = {
-    argument: kFaults,
-    script: (faults) => {
-      const stream = Blob.prototype.stream;
-      File.prototype.stream = function () {
-        if (this.name !== 'unreadable.bin') return stream.call(this);
-        return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
-      };
-      const create = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
-        URL.createObjectURL = create;
-        return create(new Blob([blob, faults], { type: blob.type }));
-      };
-    },
-  };
+  const initScript = beforeThePage({ worker: kFaults, unreadable: ['unreadable.bin'] });
   const kFiles = ['core_stops.bin', 'no_blob.bin', 'worker_fails.bin', 'unreadable.bin', 'tracks.bin'];
   // What the page notes of them: the worker that failed.
   const kFaultErrors = [/^worker: .*the worker failed/];

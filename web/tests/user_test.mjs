@@ -19,7 +19,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { kCapabilities } from './engines.mjs';
 import {
-  closeClean, fixtureBytes, holdReading, kFormats, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine,
+  beforeThePage, closeClean, fixtureBytes, holdReading, kFormats, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine,
   writeTree, zipListing,
 } from './page_support.mjs';
 
@@ -337,17 +337,7 @@ describe('races', () => {
         return convertFile(core, job);
       };
     }`;
-  const initScript = {
-    argument: kFaults,
-    script: (faults) => {
-      const create = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
-        URL.createObjectURL = create;
-        return create(new Blob([blob, faults], { type: blob.type }));
-      };
-    },
-  };
+  const initScript = beforeThePage({ worker: kFaults });
 
   test('a download that failed, tried again and saved: its failure gone from the row', { skip: needsInitScript }, async () => {
     // Above 4 MiB, so that no download is made before it is asked for.
@@ -393,30 +383,6 @@ describe('races', () => {
     await settled(page, 1);
     rmSync(root, { recursive: true });
   });
-});
-
-// A script run before the page's own (engine.open's initScript): with
-// compile 'slow' or 'fails', the page's WebAssembly.compile takes 15 s
-// longer or fails; worker, source appended to its worker's script.
-const beforeThePage = ({ compile = null, worker = '' }) => ({
-  argument: [compile, worker],
-  script: ([compileFault, appended]) => {
-    const compile = WebAssembly.compile;
-    if (compileFault === 'slow') {
-      WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
-        .then(() => compile.apply(WebAssembly, args));
-    } else if (compileFault === 'fails') {
-      WebAssembly.compile = () => Promise.reject(new Error('no memory for the core'));
-    }
-    if (appended) {
-      const create = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
-        URL.createObjectURL = create;
-        return create(new Blob([blob, appended], { type: blob.type }));
-      };
-    }
-  },
 });
 
 describe('the converter', () => {
