@@ -172,8 +172,10 @@ for (const button of document.querySelectorAll('[data-language]')) {
 setLanguage(language, false);
 
 // What the page's tests read of the map: each file's drawn track, the view,
-// the lines the map holds; whether anything is still at work, the jobs
-// of each kind sent to the worker so far, and the problems met.
+// the lines the map holds; whether anything is still at work and what it
+// waits for, the jobs of each kind sent to the worker so far, the workers
+// started, the converter's state, the bytes of text the run's downloads
+// hold, and the problems met.
 window.quorvanePage = {
   tracks: () => batch.entries.map((entry) => {
     const drawn = entry.shown && entry.shown.state.drawn;
@@ -191,7 +193,7 @@ window.quorvanePage = {
     return lines;
   },
   busy: () => workers.unanswered() + batch.working,
-  waiting: () => ({ jobs: workers.unansweredKinds(), batch: batch.working }),
+  waiting: () => ({ ...workers.waiting(), converter: converter.state, batch: batch.working }),
   sent: () => workers.sent(),
   workersStarted: () => workers.started(),
   converter: () => converter.state,

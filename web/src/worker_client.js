@@ -54,9 +54,9 @@ function converterIs(state, reason = '') {
 // from a file. Its start is awaited, never timed: a slow device is only
 // slow. The core's WebAssembly is compiled here once and handed to every
 // worker started. One that fails (an error event) is replaced, and the jobs
-// it had fail; after kRestarts in a row with no job answered, or when the
-// core cannot be compiled or made, the page says that this browser cannot
-// convert, and starts no more.
+// it had fail (none is sent again); after kRestarts in a row that failed
+// before their core was made, or when the core cannot be compiled or made,
+// the page says that this browser cannot convert, and starts no more.
 const kRestarts = 3;
 const workers = (() => {
   const url = URL.createObjectURL(new Blob([document.querySelector('#worker-source').textContent],
@@ -68,7 +68,8 @@ const workers = (() => {
   let lastJob = 0;
   let worker = null;
   let started = 0;   // the workers started
-  let failures = 0;  // the workers failed since one last answered a job
+  let failures = 0;  // the workers failed in a row before their core was made
+  let alive = false; // whether the current worker has said that it runs
 
   // The pending jobs of the worker that ended fail, for why.
   function failPending(why, reason) {
@@ -99,6 +100,7 @@ const workers = (() => {
   function start() {
     const current = new Worker(url);
     worker = current;
+    alive = false;
     ++started;
     compiled.then((module) => {
       if (worker !== current) return;
@@ -112,8 +114,9 @@ const workers = (() => {
       if (worker !== current) return;
       const job = pending.get(answer.id);
       if (answer.kind === 'alive') {
-        // Running; its core may take a while yet.
+        alive = true;
       } else if (answer.kind === 'ready') {
+        failures = 0;
         converterIs('ready');
       } else if (answer.kind === 'unloadable') {
         unavailable(answer.reason);
@@ -128,7 +131,6 @@ const workers = (() => {
       } else if (answer.progress !== undefined) {
         if (job) job.onProgress(answer.progress);
       } else {
-        failures = 0;
         posted.delete(answer.id);
         feeds.stop(answer.id);
         if (!job) return;
@@ -189,7 +191,8 @@ const workers = (() => {
 
     // The jobs the worker has not answered yet, even those cancelled.
     unanswered: () => posted.size,
-    unansweredKinds: () => [...posted.values()],
+    // The kinds of the jobs not answered yet, and whether the worker has said that it runs.
+    waiting: () => ({ jobs: [...posted.values()], alive }),
     sent: () => ({ ...sent }),
     started: () => started,
   };
