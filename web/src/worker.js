@@ -41,7 +41,8 @@
 // { kind: 'stop', id, file } when it reads no more of it.
 //
 // What goes wrong beside a job (a request the page's policy refused) is told
-// as { kind: 'problem', text }. Its first statement says { kind: 'alive' };
+// as { kind: 'problem', text }; how far the core's making came, as
+// { kind: 'step', step }. Its first statement says { kind: 'alive' };
 // once its core is made it says { kind: 'ready' }, or { kind: 'unloadable',
 // reason } when the core cannot be made.
 // A job answers { id, progress } now and then (0 to 1). A job that fails
@@ -64,14 +65,17 @@ class Cancelled extends Error {}
 // The core: the emscripten module before this script (QuorvaneCore), made
 // from the WebAssembly the page compiled once and hands over, so that no
 // worker compiles it again and the loader fetches nothing (a fetch of a
-// data: URL is refused by the page's policy). Each job waits for it, however
-// long a slow device takes.
+// data: URL is refused by the page's policy). Each job waits for it,
+// however long a slow device takes.
 let coreModule = null;
 function startCore() {
   return new Promise((resolve, reject) => {
     QuorvaneCore({
       instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(coreModule, imports).then((instance) => receive(instance, coreModule), reject);
+        WebAssembly.instantiate(coreModule, imports).then((instance) => {
+          self.postMessage({ kind: 'step', step: 'instantiated' });
+          receive(instance, coreModule);
+        }, reject);
         return {};
       },
     }).then(resolve, reject);
@@ -101,6 +105,7 @@ self.onmessage = (event) => {
     return;
   }
   if (job.kind === 'core') {
+    self.postMessage({ kind: 'step', step: 'module arrived' });
     coreModule = job.module;
     coreArrived();
     return;

@@ -69,7 +69,7 @@ const workers = (() => {
   let worker = null;
   let started = 0;   // the workers started
   let failures = 0;  // the workers failed in a row before their core was made
-  let alive = false; // whether the current worker has said that it runs
+  let steps = [];    // how far the current worker came: said it runs, got its core, made it
 
   // The pending jobs of the worker that ended fail, for why.
   function failPending(why, reason) {
@@ -95,16 +95,19 @@ const workers = (() => {
     const text = document.querySelector('#core-wasm').textContent.trim();
     return WebAssembly.compile(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
   })();
-  compiled.catch((error) => unavailable(String(error && error.message || error)));
+  let isCompiled = false;
+  compiled.then(() => { isCompiled = true; }, (error) => unavailable(String(error && error.message || error)));
 
   function start() {
     const current = new Worker(url);
     worker = current;
-    alive = false;
+    steps = [];
     ++started;
-    compiled.then((module) => {
+    // The core is handed over once the worker runs (it says so first).
+    const handCore = () => compiled.then((module) => {
       if (worker !== current) return;
       try {
+        steps.push('module posted');
         current.postMessage({ kind: 'core', module });
       } catch (error) {
         unavailable(String(error && error.message || error));
@@ -114,8 +117,12 @@ const workers = (() => {
       if (worker !== current) return;
       const job = pending.get(answer.id);
       if (answer.kind === 'alive') {
-        alive = true;
+        steps.push('alive');
+        handCore();
+      } else if (answer.kind === 'step') {
+        steps.push(answer.step);
       } else if (answer.kind === 'ready') {
+        steps.push('ready');
         failures = 0;
         converterIs('ready');
       } else if (answer.kind === 'unloadable') {
@@ -191,8 +198,8 @@ const workers = (() => {
 
     // The jobs the worker has not answered yet, even those cancelled.
     unanswered: () => posted.size,
-    // The kinds of the jobs not answered yet, and whether the worker has said that it runs.
-    waiting: () => ({ jobs: [...posted.values()], alive }),
+    // The kinds of the jobs not answered yet, and how far the worker came.
+    waiting: () => ({ jobs: [...posted.values()], compiled: isCompiled, steps: [...steps] }),
     sent: () => ({ ...sent }),
     started: () => started,
   };
