@@ -683,6 +683,17 @@ export async function launch(name, site) {
     open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null, reducedMotion = false } = {}) => {
       const page = await (await instance(locale)).open(site, { locale, phone, tiles, initScript, reducedMotion });
       pages.add(page);
+      // A wait in vain says what the page was still waiting for.
+      const waitFor = page.waitFor.bind(page);
+      page.waitFor = async (...args) => {
+        try {
+          return await waitFor(...args);
+        } catch (error) {
+          const waiting = await page.evaluate(() => (window.quorvanePage ? window.quorvanePage.waiting() : null))
+            .catch(() => null);
+          throw new Error(`${error.message}\nthe page waits for: ${JSON.stringify(waiting)}`, { cause: error });
+        }
+      };
       const close = page.close.bind(page);
       page.close = () => {
         pages.delete(page);
