@@ -1,9 +1,10 @@
 // The page's worker: runs the core (QuorvaneCore, the emscripten module before
-// this script, made from the WebAssembly the page compiled) on one job at a time, each file
-// handed over by the page in pieces as they are asked for, so that only a
-// piece of it is in memory at once. The core counts, measures and writes;
-// this script only moves bytes between the page, the core and Blobs (those
-// bytes in and out are in src/worker_bytes.js, joined after this).
+// this script, made from the WebAssembly the page compiled) on one job at a
+// time, each file handed over by the page in pieces as they are asked for,
+// so that only a piece of it is in memory at once. The core counts, measures
+// and writes; this script only moves bytes between the page, the core and
+// Blobs (those bytes in and out are in src/worker_bytes.js, joined after
+// this).
 //
 // A job, posted by the page, is one of
 // - { id, kind: 'look', file, path, simplify }: the first look at a file, one
@@ -89,8 +90,7 @@ let coreLoaded = false;
 ready.then(() => {
   coreLoaded = true;
   self.postMessage({ kind: 'ready' });
-},
-           (error) => self.postMessage({ kind: 'unloadable', reason: reasonOf(error) }));
+}, (error) => self.postMessage({ kind: 'unloadable', reason: reasonOf(error) }));
 let queue = Promise.resolve();
 const cancelled = new Set();
 
