@@ -46,4 +46,11 @@ struct FolderId {
 // from another gives no identity.
 bool IdentifyFolder(const SystemPath& folder, FolderId& id);
 
+// The order Windows shows names in, digit by digit (letter case and accents
+// ignored: "a" before "B"; punctuation before digits, digits before letters;
+// "-" and "'" weighed only between names otherwise alike): below 0 when a
+// comes first, 0 when the order does not tell them apart. On Windows the
+// user's locale sorts (lstrcmpi); on POSIX the same rules.
+int CompareNames(const CString& a, const CString& b);
+
 }  // namespace framework

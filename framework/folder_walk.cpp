@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "framework/folder.h"
 
@@ -22,6 +23,39 @@ SystemPath Join(const SystemPath& folder, const SystemPath& name) {
     const bool endsInSeparator =
         !folder.empty() && (folder.back() == '/' || folder.back() == framework::kFolderSeparator);
     return endsInSeparator ? folder + name : folder + framework::kFolderSeparator + name;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The most digits in a row in path.
+std::size_t LongestNumber(const CString& path) {
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const char* c = path.GetString(); *c != '\0'; ++c) {
+        run = IsDigit(*c) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// path with every number in it led by zeros to width digits: numbers of one
+// width sort as numbers wherever digits sort in order. Digits are ASCII in
+// UTF-8 and in every ANSI code page, and in neither a part of another
+// character.
+CString Widened(const CString& path, std::size_t width) {
+    std::string widened;
+    for (const char* c = path.GetString(); *c != '\0';) {
+        if (!IsDigit(*c)) {
+            widened += *c++;
+            continue;
+        }
+        const char* end = c;
+        while (IsDigit(*end)) ++end;
+        widened.append(width - static_cast<std::size_t>(end - c), '0');
+        widened.append(c, end);
+        c = end;
+    }
+    return CString(widened.c_str());
 }
 
 class Walk {
@@ -65,6 +99,12 @@ private:
 };
 
 }  // namespace
+
+bool PathBefore(const CString& a, const CString& b) {
+    const std::size_t width = std::max(LongestNumber(a), LongestNumber(b));
+    const int byNames = framework::CompareNames(Widened(a, width), Widened(b, width));
+    return byNames != 0 ? byNames < 0 : std::strcmp(a, b) < 0;
+}
 
 void FindFiles(const CString& folder, const char* name, FileSearch& search) {
     FileSearch walked;

@@ -59,9 +59,10 @@ GivenFiles FilesOf(const std::vector<CString>& paths, const char* name);
 // Whether path names a folder (or a link to one).
 bool IsFolder(const CString& path);
 
-// The order the paths of one walk are given in: the order Windows shows names
-// in (letter case ignored: "a" before "B"; punctuation before digits, digits
-// before letters), with byte order deciding between paths that differ only in
-// case, so that the order never depends on the order a folder was listed in.
-// On Windows the user's locale sorts (lstrcmpi); on POSIX the same rules.
+// The order the paths of one walk are given in, the order Windows Explorer
+// shows names in: the numbers in them compared as numbers ("day2" before
+// "day10", "2024-07-01" before "2024-07-10"), the rest as CompareNames
+// (folder.h) compares names, letter case ignored; byte order decides between
+// paths that differ only in case or in a number's leading zeros, so that the
+// order never depends on the order a folder was listed in.
 bool PathBefore(const CString& a, const CString& b);

@@ -314,30 +314,27 @@ TEST_F(Tracks2pltCommand, AFolderStandsForEveryTracksBinBelowItInTheOrderOfTheir
     EXPECT_EQ(hike[4], "0,5,255,logs/\xCF\xEE\xF5\xEE\xE4/tracks_bin.plt,0,0,2,8421376\r\n");
 }
 
-// The folders below a folder in the order Windows sorts their names, as the
-// dialog walks them (this order is lstrcmpi's, read under Wine): punctuation
-// before digits, digits before letters, case and accents ignored, "-" and
-// "'" counted only between names otherwise alike.
-TEST_F(Tracks2pltCommand, AFoldersFilesComeInWindowsOrderOfTheirPaths) {
-    const std::vector<std::string> inWindowsOrder = {
-        "#1",    "(x)",   "1a",  "a!b",   "a$b",   "a%b",   "a&b",  "a,b", "a;b", "a@b",  "a[b",
-        "a^b",   "a{b",   "a~b", "a+b",   "a=b",   "ab",    "a'b",  "a-c", "apple", "day 1", "day.1",
-        "day_1", "day1",  "day-1", "day10", "Day2", "Zebra", "Дача", "дом", "ёж",  "Ель"};
-    fs::create_directory("t");
+// A trip's days, each a folder, in the order Windows Explorer shows them
+// (path_order_test.cpp has the order's rules), whatever order the folder
+// lists them in: so they go into one GPX, each a track named by its path.
+TEST_F(Tracks2pltCommand, AFoldersFilesComeInTheOrderExplorerShows) {
+    const std::vector<std::string> days = {"2024-07-01", "2024-07-10", "Day 2", "day 10", "день1",
+                                           "день2",      "день3",      "день10"};
+    fs::create_directory("Поход");
     // Made in another order, so that the listing's order cannot pass for it.
-    for (auto name = inWindowsOrder.rbegin(); name != inWindowsOrder.rend(); ++name) {
-        fs::create_directory("t/" + *name);
-        WriteFileBytes("t/" + *name + "/tracks.bin", kOnePoint);
+    for (auto day = days.rbegin(); day != days.rend(); ++day) {
+        fs::create_directory("Поход/" + *day);
+        WriteFileBytes("Поход/" + *day + "/tracks.bin", kOnePoint);
     }
-    const CommandResult run = Tracks2plt("-f geojson -o - t");
+    const CommandResult run = Tracks2plt("-f gpx -o - Поход");
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> walked;
-    for (std::size_t at = run.out.find("\"name\":\"t/"); at != std::string::npos;
-         at = run.out.find("\"name\":\"t/", at + 1)) {
-        const std::size_t start = at + 10;
-        walked.push_back(run.out.substr(start, run.out.find("/tracks.bin\"", start) - start));
+    const std::string named = "<name>Поход/";
+    for (std::size_t at = run.out.find(named); at != std::string::npos; at = run.out.find(named, at + 1)) {
+        const std::size_t start = at + named.size();
+        walked.push_back(run.out.substr(start, run.out.find("/tracks.bin</name>", start) - start));
     }
-    EXPECT_EQ(walked, inWindowsOrder);
+    EXPECT_EQ(walked, days);
 }
 
 TEST_F(Tracks2pltCommand, AFolderWithoutTracksBinIsAProblem) {

@@ -133,16 +133,15 @@ bool IsFolder(const CString& path) {
 
 // Names alike but for "-" and "'": the one with fewer comes first ("ab"
 // before "a'b"), then the first to have one.
-bool PathBefore(const CString& a, const CString& b) {
-    const std::vector<SortKey> first = KeysOf(a, false);
-    const std::vector<SortKey> second = KeysOf(b, false);
-    if (first != second) return std::lexicographical_compare(first.begin(), first.end(), second.begin(), second.end());
+int framework::CompareNames(const CString& a, const CString& b) {
+    const auto order = [](const std::vector<SortKey>& first, const std::vector<SortKey>& second) {
+        if (first == second) return 0;
+        return std::lexicographical_compare(first.begin(), first.end(), second.begin(), second.end()) ? -1 : 1;
+    };
+    const int byLetters = order(KeysOf(a, false), KeysOf(b, false));
+    if (byLetters != 0) return byLetters;
     const std::vector<SortKey> firstWhole = KeysOf(a, true);
     const std::vector<SortKey> secondWhole = KeysOf(b, true);
-    if (firstWhole.size() != secondWhole.size()) return firstWhole.size() < secondWhole.size();
-    if (firstWhole != secondWhole) {
-        return std::lexicographical_compare(firstWhole.begin(), firstWhole.end(), secondWhole.begin(),
-                                            secondWhole.end());
-    }
-    return std::strcmp(a, b) < 0;
+    if (firstWhole.size() != secondWhole.size()) return firstWhole.size() < secondWhole.size() ? -1 : 1;
+    return order(firstWhole, secondWhole);
 }

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 
 #include "framework/folder_walk.h"
 
@@ -95,7 +94,6 @@ bool IsFolder(const CString& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool PathBefore(const CString& a, const CString& b) {
-    const int byName = lstrcmpiA(a, b);
-    return byName != 0 ? byName < 0 : std::strcmp(a, b) < 0;
+int framework::CompareNames(const CString& a, const CString& b) {
+    return lstrcmpiA(a, b);
 }

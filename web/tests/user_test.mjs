@@ -161,8 +161,8 @@ describe('rows and the list', () => {
     rmSync(root, { recursive: true });
   });
 
-  test('a folder in the order tracks2plt takes it; as one file, its bytes', async () => {
-    const days = ['day1', 'day10', 'day2', 'day 3', 'day-4', 'Day5'];
+  test('a folder in the order tracks2plt takes it, numbers as numbers; as one file, its bytes', async () => {
+    const days = ['день1', 'день10', 'день2', 'день3', '2024-07-10', '2024-07-01', 'day 3', 'day-4', 'Day5'];
     const root = writeTree(Object.fromEntries(days.map((day, i) => [`logs/${day}/tracks.bin`, i % 2 ? golden : walk])));
     const page = await engine.open();
     await page.setFolder('#pick-folder', join(root, 'logs'));
@@ -171,7 +171,8 @@ describe('rows and the list', () => {
     const order = [...expected.toString().matchAll(/<name>(logs\/[^<]*)<\/name>/g)].map((match) => match[1]);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
                      order);
-    assert.deepEqual(order.map((path) => path.split('/')[1]), ['day 3', 'day1', 'day10', 'day2', 'day-4', 'Day5']);
+    assert.deepEqual(order.map((path) => path.split('/')[1]),
+                     ['2024-07-01', '2024-07-10', 'day 3', 'day-4', 'Day5', 'день1', 'день2', 'день3', 'день10']);
     const saved = await page.download('[data-merged="gpx"]');
     assert.equal(saved.name, 'logs.gpx');
     assert.ok(saved.bytes.equals(expected));
