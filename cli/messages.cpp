@@ -144,6 +144,7 @@ const Texts kTexts[] = {
     {"the name cannot be written in the Windows code page", "имя не записывается в кодировке Windows"},
     {"no tracks.bin in this folder", "в папке нет ни одного файла tracks.bin"},
     {"no tracks in this file", "треков в файле не содержится"},
+    {"a file in %s format, not a tracks.bin; nothing written", "файл в формате %s, а не tracks.bin; ничего не записано"},
     {"read error", "ошибка чтения"},
     {"write error", "ошибка записи"},
     {"standard output", "стандартный вывод"},

@@ -31,6 +31,7 @@ enum class Text {
     nameNotInCodePage,
     noTracksBinInFolder,
     noTracks,
+    otherFormat,  // %s: the format's name ("GPX")
     readError,
     writeError,
     standardOutput,

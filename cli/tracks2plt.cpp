@@ -219,6 +219,10 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
     case ConversionStatus::cannotOpenInput: PrintProblem(subject, Text::cannotOpen, report.systemError); return;
     case ConversionStatus::cannotCreateOutput: PrintProblem(subject, Text::cannotCreate, report.systemError); return;
     case ConversionStatus::noTracks: break;
+    case ConversionStatus::otherFormat:
+        PrintErrorLine("tracks2plt: " + std::string(file) + ": " +
+                       Say(Text::otherFormat, {TextFormatTitle(report.textFormat)}));
+        return;
     case ConversionStatus::readError: PrintProblem(subject, Text::readError, report.systemError); return;
     case ConversionStatus::writeError:
         if (standardOutput) subject = Say(Text::standardOutput);

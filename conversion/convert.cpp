@@ -30,28 +30,55 @@ ConversionReport Failure(ConversionStatus status, const CFileException& error) {
     return report;
 }
 
+// The start of an input, read before anything is made of it: a file of a
+// text format is refused on it, before its output is created.
+struct InputStart {
+    std::unique_ptr<unsigned char[]> bytes{new unsigned char[kTextFormatBytes]};
+    std::size_t size = 0;
+    std::uint64_t length = 0;  // the whole input's, when it can seek
+    bool sized = false;
+};
+
+// Reads the start of input; throws the CFileException of a read error.
+void ReadStart(CFile& input, InputStart& start) {
+    try {
+        // The whole length tells the bytes left over of a file without
+        // tracks, which is not read past its header.
+        start.length = input.Seek(0, CFile::end);
+        input.Seek(0, CFile::begin);
+        start.sized = true;
+    } catch (const CFileException&) {
+        // A file that cannot seek (a pipe) is read to its end instead.
+    }
+    start.size = ReadBlock(input, start.bytes.get(), kTextFormatBytes);
+}
+
 // Reads input to its end, or as far as it can change the output, into stream
 // and finishes it: its report, or readError, or writeError when the stream's
-// sink threw.
-ConversionReport ReadInto(CFile& input, TrackStream& stream) {
+// sink threw. start: what ReadStart read of it, when it was called.
+ConversionReport ReadInto(CFile& input, TrackStream& stream, InputStart* start = nullptr) {
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kReadBlock]);
     try {
-        try {
-            // The whole length tells the bytes left over of a file without
-            // tracks, which is not read past its header.
-            stream.SetInputSize(input.Seek(0, CFile::end));
-            input.Seek(0, CFile::begin);
-        } catch (const CFileException&) {
-            // A file that cannot seek (a pipe) is read to its end instead.
+        InputStart own;
+        if (!start) {
+            try {
+                ReadStart(input, own);
+            } catch (const CFileException& readError) {
+                return Failure(ConversionStatus::readError, readError);
+            }
+            start = &own;
         }
-        for (;;) {
+        if (start->sized) stream.SetInputSize(start->length);
+        bool more = start->size == kTextFormatBytes;
+        if (start->size > 0) more = stream.Feed(start->bytes.get(), start->size) && more;
+        while (more) {
             std::size_t filled;
             try {
                 filled = ReadBlock(input, block.get(), kReadBlock);
             } catch (const CFileException& readError) {
                 return Failure(ConversionStatus::readError, readError);
             }
-            if (filled == 0 || !stream.Feed(block.get(), filled) || filled < kReadBlock) break;
+            more = filled > 0 && stream.Feed(block.get(), filled) && filled == kReadBlock;
         }
         return stream.Finish();
     } catch (const CFileException& writeError) {
@@ -88,6 +115,19 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     if (!input.Open(inputPath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         return Failure(ConversionStatus::cannotOpenInput, error);
     }
+    InputStart start;
+    try {
+        ReadStart(input, start);
+    } catch (const CFileException& readError) {
+        return Failure(ConversionStatus::readError, readError);
+    }
+    ConversionReport refused;
+    refused.textFormat = TextFormatOf(start.bytes.get(), start.size);
+    if (refused.textFormat != TextFormat::none) {
+        refused.status = ConversionStatus::otherFormat;
+        refused.inputBytes = start.sized ? start.length : start.size;
+        return Closed(input, refused);
+    }
     CStdioFile output;
     const bool created = target.standardOutput ? output.OpenStandardOutput()
                                                : output.Open(target.path, CFile::modeCreate | CFile::modeWrite, &error);
@@ -97,7 +137,7 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     TrackStream stream(
         target.format, target.description,
         [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
-    const ConversionReport report = ReadInto(input, stream);
+    const ConversionReport report = ReadInto(input, stream, &start);
     if (report.ReadOrWriteFailed()) return report;
     try {
         output.Close();

@@ -2,6 +2,7 @@
 
 std::vector<FileWarning> WarningsOf(const ConversionReport& report) {
     std::vector<FileWarning> warnings;
+    if (report.status == ConversionStatus::otherFormat) return warnings;
     if (report.status == ConversionStatus::noTracks) warnings.push_back(FileWarning::noTracks);
     if (report.EmptyFile()) {
         warnings.push_back(FileWarning::emptyFile);

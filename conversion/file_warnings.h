@@ -14,7 +14,8 @@ enum class FileWarning {
     bytesLeftOver,       // bytes after the last whole record (ConversionReport::BytesLeftOver())
 };
 
-// The warnings of the file of report, a converted file or one without tracks.
+// The warnings of the file of report, a converted file or one without tracks
+// (none for a file of another format, which is refused).
 std::vector<FileWarning> WarningsOf(const ConversionReport& report);
 
 // The warning's name, as a front end's table of texts knows it ("noTracks"...).

@@ -99,7 +99,12 @@ TrackStream::TrackStream(const TrackOptions& options) : m_outline(options.outlin
 TrackStream::~TrackStream() = default;
 
 bool TrackStream::Feed(const unsigned char* bytes, std::size_t size) {
+    if (m_state == State::awaitingHeader && m_report.inputBytes == 0 && size > 0) {
+        m_report.textFormat = TextFormatOf(bytes, size);
+        if (m_report.textFormat != TextFormat::none) m_state = State::otherFormat;
+    }
     m_report.inputBytes += size;
+    if (m_state == State::otherFormat) return false;
     if (m_state == State::awaitingHeader) {
         if (!FillRecord(m_header, m_headerBytes, bytes, size)) return true;
         DecideTracks();
@@ -119,8 +124,12 @@ bool TrackStream::Feed(const unsigned char* bytes, std::size_t size) {
 }
 
 ConversionReport TrackStream::Finish() {
-    if (m_state == State::awaitingHeader) DecideTracks();
     m_report.inputBytes = std::max(m_report.inputBytes, m_inputSize);
+    if (m_state == State::otherFormat) {
+        m_report.status = ConversionStatus::otherFormat;
+        return m_report;
+    }
+    if (m_state == State::awaitingHeader) DecideTracks();
     if (m_state == State::noTracks) {
         m_report.status = ConversionStatus::noTracks;
     } else {

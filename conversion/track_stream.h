@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/text_formats.h"
 #include "conversion/track_record.h"
 #include "conversion/track_writer.h"
 #include "framework/cfile.h"
@@ -32,6 +33,7 @@ enum class ConversionStatus {
     cannotCreateOutput,  // nothing was written
     readError,           // the input failed while it was read; the output keeps what was written before
     writeError,          // the output failed while it was written or closed; it keeps what reached it
+    otherFormat,         // the input is a text track file (textFormat), not a tracks.bin: nothing was created or written
 };
 
 // Every figure a front end tells of a file, counted once, as it is read.
@@ -45,6 +47,7 @@ struct ConversionReport {
     std::uint64_t recordsRead = 0;    // whole point records after the header record
     std::uint64_t pointsDropped = 0;  // point records the point filter drops (a coordinate of zero)
     std::uint64_t pointsAbove90 = 0;  // points with a latitude above 90 degrees: in PLT, no position in the others
+    TextFormat textFormat = TextFormat::none;  // the format of an input refused as otherFormat
 
     // The output: the points it holds (after simplifying), and those it left
     // out for want of a position of its format (pointsAbove90 in GPX, KML and
@@ -161,13 +164,16 @@ public:
     void SetInputSize(std::uint64_t size) { m_inputSize = size; }
 
     // Takes the next size bytes of the input. Returns false once the rest of
-    // the input can change nothing (the file holds no tracks).
+    // the input can change nothing (the file holds no tracks, or is of a text
+    // format, judged by TextFormatOf on the first bytes fed, which should be
+    // kTextFormatBytes or the whole file).
     bool Feed(const unsigned char* bytes, std::size_t size);
 
     // Ends the input and hands the rest of the text to the sink (a document of
     // its own ends too). An input shorter than the header record is judged on
     // the bytes it has, the rest read as zero; a piece shorter than a record
-    // at the end is no point. Returns converted or noTracks, with the figures.
+    // at the end is no point. Returns converted or noTracks, with the figures;
+    // or otherFormat, with no text written.
     ConversionReport Finish();
 
 private:
@@ -190,7 +196,7 @@ private:
     std::size_t m_headerBytes = 0;
     unsigned char m_piece[kTrackRecordSize] = {};  // the start of a record split between two Feeds
     std::size_t m_pieceBytes = 0;
-    enum class State { awaitingHeader, points, noTracks } m_state = State::awaitingHeader;
+    enum class State { awaitingHeader, points, noTracks, otherFormat } m_state = State::awaitingHeader;
 };
 
 // Converts the size bytes of a whole tracks.bin at bytes, as TrackStream does.

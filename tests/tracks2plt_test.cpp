@@ -337,6 +337,23 @@ TEST_F(Tracks2pltCommand, AFoldersFilesComeInTheOrderExplorerShows) {
     EXPECT_EQ(walked, days);
 }
 
+// A track file of a text format picked by mistake is named for what it is
+// and converted into nothing, alone or among others (which still convert).
+TEST_F(Tracks2pltCommand, ATextTrackFileIsRefusedByItsFormat) {
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n";
+    WriteFileBytes("day.plt", Bytes(plt.begin(), plt.end()));
+    WriteFileBytes("tracks.bin", kOnePoint);
+    const CommandResult alone = Tracks2plt("-f gpx day.plt");
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err, "tracks2plt: day.plt: a file in OziExplorer PLT format, not a tracks.bin; nothing written\n");
+    EXPECT_FALSE(fs::exists("day_bin.gpx"));
+
+    const CommandResult merged = Tracks2plt("-f gpx -o trip.gpx day.plt tracks.bin");
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err, alone.err);
+    EXPECT_EQ(ReadFileText("trip.gpx"), Tracks2plt("-f gpx -o - tracks.bin").out);
+}
+
 TEST_F(Tracks2pltCommand, AFolderWithoutTracksBinIsAProblem) {
     fs::create_directory("empty");
     WriteFileBytes("a.bin", kOnePoint);

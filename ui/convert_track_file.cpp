@@ -9,6 +9,9 @@ namespace {
 constexpr char kMessageCannotOpenInput[] = "Не могу открыть файл для чтения";
 constexpr char kMessageCannotOpenOutput[] = "Не могу открыть файл для вывода";
 constexpr char kMessageNoTracks[] = "Треков в файле не содержится";
+// Around the name of the text format a file picked by mistake is in ("GPX").
+constexpr char kMessageOtherFormatBefore[] = "Это файл ";
+constexpr char kMessageOtherFormatAfter[] = ", а не tracks.bin";
 
 }  // namespace
 
@@ -21,6 +24,9 @@ void ConvertTrackFile(CString inputPath) {
     case ConversionStatus::cannotOpenInput: AfxMessageBox(kMessageCannotOpenInput); break;
     case ConversionStatus::cannotCreateOutput: AfxMessageBox(kMessageCannotOpenOutput); break;
     case ConversionStatus::noTracks: AfxMessageBox(kMessageNoTracks); break;
+    case ConversionStatus::otherFormat:
+        AfxMessageBox(CString(kMessageOtherFormatBefore) + TextFormatTitle(report.textFormat) + kMessageOtherFormatAfter);
+        break;
     case ConversionStatus::readError:
     case ConversionStatus::writeError: throw CFileException(report.cause, report.systemError, report.file);
     }

@@ -122,9 +122,10 @@ EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t s
 }
 
 // Ends the file and returns its report as a JSON object, valid until the
-// next job: its status ("converted" or "noTracks"), its figures by the
-// report's names (all below 2^53, so exact as JavaScript numbers) and its
-// warnings (WarningsOf), by name.
+// next job: its status ("converted", "noTracks", or "otherFormat" with
+// textFormat naming the text format refused), its figures by the report's
+// names (all below 2^53, so exact as JavaScript numbers) and its warnings
+// (WarningsOf), by name.
 EMSCRIPTEN_KEEPALIVE const char* quorvane_finish() {
     static std::string json;
     const ConversionReport report = g_job.stream->Finish();
@@ -142,7 +143,10 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_finish() {
         {"bytesLeftOver", report.BytesLeftOver()},
         {"recordBytes", kTrackRecordSize},
     };
-    json = report.status == ConversionStatus::converted ? R"({"status":"converted")" : R"({"status":"noTracks")";
+    json = report.status == ConversionStatus::converted   ? R"({"status":"converted")"
+           : report.status == ConversionStatus::otherFormat ? R"({"status":"otherFormat")"
+                                                            : R"({"status":"noTracks")";
+    json += std::string(R"(,"textFormat":")") + TextFormatTitle(report.textFormat) + '"';
     for (const auto& [name, value] : figures) json += std::string(",\"") + name + "\":" + std::to_string(value);
     json += R"(,"warnings":[)";
     const char* separator = "";

@@ -23,6 +23,7 @@ const std::wstring kExe = ProgramUnderTest(QUORVANE_EXE);
 const wchar_t kCannotOpenInput[] = L"Не могу открыть файл для чтения";
 const wchar_t kCannotOpenOutput[] = L"Не могу открыть файл для вывода";
 const wchar_t kNoTracks[] = L"Треков в файле не содержится";
+const wchar_t kPltNotTracksBin[] = L"Это файл OziExplorer PLT, а не tracks.bin";
 const wchar_t kDone[] = L"Готово";
 const wchar_t kNoTrackFilesInFolder[] = L"В папке нет ни одного файла tracks.bin";
 const wchar_t kSelectionTooLong[] =
@@ -41,6 +42,8 @@ const Bytes kElsewhere = {
     0x00, 0x00, 0x00, 0x10,  // longitude 22.500000
     0x00, 0x00, 0x00, 0x20,  // latitude 45.000000
 };
+// A PLT file's first lines, picked by mistake for a tracks.bin.
+const std::string kPltStart = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n";
 const Bytes kNoTrackFile = {
     0x00, 0x00, 0x00, 0x00,  // header word 0: no tracks
     0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
@@ -665,6 +668,7 @@ TEST_P(CommandLine, ConvertsAsOneBatchAndEnds) {
     WriteBytes(folder + L"\\tree\\a\\Tracks.Bin", kNoTrackFile);
     WriteBytes(folder + L"\\tree\\B\\other.bin", kMoscow);
     WriteBytes(folder + L"\\tree\\B\\c\\tracks.bin", kElsewhere);
+    WriteBytes(folder + L"\\день.plt", Bytes(kPltStart.begin(), kPltStart.end()));
 
     std::vector<std::wstring> arguments;
     for (const std::wstring& argument : given.arguments) {
@@ -690,6 +694,12 @@ const CommandLineCase kCommandLines[] = {
      {kNoTracks, kDone},
      {L"\\tree\\tracks.bin", L"\\tree\\a\\Tracks.Bin", L"\\tree\\B\\c\\tracks.bin"},
      {L"\\tree\\B\\other.bin", L"\\first.bin"}},
+    // A track file of a text format: refused by name, nothing written for it.
+    {"ATextTrackFileAmongOthers",
+     {L"\\день.plt", L"\\first.bin"},
+     {kPltNotTracksBin, kDone},
+     {L"\\first.bin"},
+     {L"\\день.plt"}},
     // A name the command line cannot carry in the code page (中) arrives
     // with "?" in its place, and cannot be opened either.
     {"FilesThatCannotBeOpenedAmongOthers",

@@ -48,7 +48,7 @@ const rows = (() => {
 
   const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker',
                           download: 'problemDownload', nothing: 'problemNothingRead',
-                          unavailable: 'problemUnavailable', page: 'problemPage' };
+                          unavailable: 'problemUnavailable', page: 'problemPage', format: 'problemOtherFormat' };
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
   // The core's warnings of a file, in its order, in the page's words.

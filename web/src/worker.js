@@ -48,7 +48,8 @@
 // reason } when the core cannot be made.
 // A job answers { id, progress } now and then (0 to 1). A job that fails
 // answers { id, failed, why }: its reason, and why it failed: "read" (the
-// file), "core" (the core stopped), or "download" (no Blob could be made).
+// file), "core" (the core stopped), "download" (no Blob could be made), or
+// "format" (a track file of a text format, the reason naming it).
 
 // The most bytes of the file handed to the core at once.
 const kPieceBytes = 1024 * 1024;
@@ -220,6 +221,8 @@ async function look(core, job) {
   core._quorvane_look(job.simplify, job.file.size);
   await feedFile(core, job, fileOfPage(job, 0, job.file));
   const report = finish(core);
+  // A track file of a text format is refused: nothing is made of it.
+  if (report.status === 'otherFormat') throw new Failure('format', report.textFormat);
   const count = core._quorvane_outline_drawn_count();
   const at = core._quorvane_outline_drawn() / 8;
   const outline = {

@@ -161,6 +161,33 @@ describe('rows and the list', () => {
     rmSync(root, { recursive: true });
   });
 
+  test('a track file of a text format refused on its row, naming the format; the batch as one file without it', async () => {
+    const texts = {
+      'day.plt': ['OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n', 'OziExplorer PLT'],
+      'day.gpx': ['\uFEFF<?xml version="1.0"?>\n<gpx version="1.1"></gpx>\n', 'GPX'],
+      'day.csv': ['lat,lon\n55.75,37.61\n', 'CSV'],
+    };
+    const root = writeTree({ ...Object.fromEntries(Object.entries(texts).map(([name, [content]]) => [name, Buffer.from(content)])),
+                             'tracks.bin': golden });
+    const names = [...Object.keys(texts), 'tracks.bin'];
+    const page = await engine.open();
+    await page.setFiles('#pick-files', names.map((name) => join(root, name)));
+    // The refused rows offer no downloads, so are never settled.
+    await page.waitFor((count) => document.querySelectorAll('#list > li').length === count &&
+      window.quorvanePage.busy() === 0, names.length);
+    for (const [index, [name, [, format]]] of Object.entries(texts).entries()) {
+      assert.equal(await rowText(page, index, '.problem'), `A file in ${format} format, not a tracks.bin: nothing to convert.`, name);
+      assert.ok(await page.evaluate((at) => document.querySelectorAll('#list > li')[at].querySelector('.downloads').hidden, index), name);
+      // tracks2plt refuses it too, and writes nothing.
+      const told = spawnSync(tracks2plt, [name], { cwd: root });
+      assert.equal(told.status, 1, name);
+      assert.match(told.stderr.toString(), new RegExp(`${name}: a file in ${format} format, not a tracks.bin; nothing written`));
+    }
+    const saved = await page.download('[data-merged="gpx"]');
+    assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'gpx', 'expected.gpx', ['tracks.bin'])));
+    rmSync(root, { recursive: true });
+  });
+
   test('a folder in the order tracks2plt takes it, numbers as numbers; as one file, its bytes', async () => {
     const days = ['день1', 'день10', 'день2', 'день3', '2024-07-10', '2024-07-01', 'day 3', 'day-4', 'Day5'];
     const root = writeTree(Object.fromEntries(days.map((day, i) => [`logs/${day}/tracks.bin`, i % 2 ? golden : walk])));
