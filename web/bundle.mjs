@@ -45,13 +45,14 @@ const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('
 // The worker's script is strict, and its first statement tells the page that
 // it runs: before the loader, whose start takes a while on a slow device.
 const worker = '\n' + inlinable(
-  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), read(here, 'src', 'blob_io.js'),
+  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), read(here, 'src', 'names.js'),
+   read(here, 'src', 'blob_io.js'),
    read(here, 'src', 'worker.js'), read(here, 'src', 'worker_bytes.js')]
     .join('\n'), 'the worker');
 // The page's own script, a file a job (src/page.js says which), in this
 // order: each uses what those before it declare. They share one function's
 // scope, so that nothing of theirs is global but what the page gives its tests.
-const kPageScripts = ['texts.js', 'language.js', 'file_feeds.js', 'worker_client.js', 'map_view.js', 'rows.js',
+const kPageScripts = ['texts.js', 'language.js', 'names.js', 'file_feeds.js', 'worker_client.js', 'map_view.js', 'rows.js',
                       'batch.js', 'whole.js', 'pickers.js', 'page.js'];
 const pageScript = ['(() => {', "'use strict';", ...kPageScripts.map((name) => read(here, 'src', name)), '})();']
   .join('\n');

@@ -106,7 +106,7 @@ function lookAt(owned, entry) {
       state.look = await workers.run({ kind: 'look', file: entry.file, path: entry.path, simplify: owned.simplify },
                                      owned.owner, (fraction) => rows.progress(entry.row, fraction));
       state.names = {};
-      for (const format of kFormats) state.names[format] = downloadName(state.look.outputPaths[format]);
+      for (const format of kFormats) state.names[format] = numberedName(downloadName(state.look.outputPaths[format]), entry.copy);
     } catch (error) {
       state.failure = failureOf(error);
     }
@@ -128,7 +128,7 @@ function lookAt(owned, entry) {
       await afterPaint();
       live(owned.owner);
       showOrFail(entry, owned, state, () => {
-        state.drawn = mapView.track(outline.drawn, entry.colour, entry.path);
+        state.drawn = mapView.track(outline.drawn, entry.colour, entry.name);
         display(entry, owned, state);
         if (newToMap) mapView.fit(drawnGroups());
       });
@@ -144,7 +144,7 @@ function showOrFail(entry, owned, state, show) {
     show();
   } catch (error) {
     const reason = String(error && error.message || error);
-    problems.push(`showing ${entry.path}: ${reason}`);
+    problems.push(`showing ${entry.name}: ${reason}`);
     if (state.drawn) state.drawn.group.remove();
     state.drawn = null;
     state.failure = { why: 'page', reason };
@@ -190,7 +190,7 @@ function announceOutcome(owned, entry, state) {
     : text('announcePoints', { count: state.look.report.pltPoints });
   const done = lookedAt(owned);
   const total = batch.entries.length;
-  announce(text('announceFile', { path: entry.path, outcome,
+  announce(text('announceFile', { path: entry.name, outcome,
                                   progress: done < total ? text('announceDone', { done, total })
                                     : text('announceAllDone', { total }) }));
 }
@@ -218,7 +218,7 @@ function downloadOf(owned, entry, format) {
     await lookAt(owned, entry);
     if (state.failure) throw new JobFailure(state.failure.why, state.failure.reason);
     const answer = await workers.run({ kind: 'convert', file: entry.file, format, simplify: owned.simplify,
-                                       path: entry.path, output: state.names[format] },
+                                       path: entry.name, output: state.names[format] },
                                      owned.owner, (fraction) => { entry.row.querySelector('.progress').value = fraction; });
     live(owned.owner);
     owned.held += answer.text.size;

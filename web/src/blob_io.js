@@ -165,15 +165,15 @@ const kWindowsDeviceNames = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
 
 // The names, in order, each made valid as a file name on Windows: every
 // character it cannot hold made "_", a dot or space at the end and a device
-// name given a "_" after them; a name met again (letter case aside) gets
-// " (2)", " (3)"... before its extension, as a browser names a repeated download.
+// name given a "_" after them; a name met again (letter case aside) is
+// numbered (numberedName, src/names.js).
 function windowsEntryNames(names) {
   const taken = new Set();
   return names.map((given) => {
-    let name = given.replace(kNotInWindowsNames, '_').replace(/[. ]$/, '_') || '_';
-    if (kWindowsDeviceNames.test(name)) name = name.replace(/^[^.]*/, '$&_');
-    const [, stem, extension] = name.match(/^(.*?)((?:\.[^.]*)?)$/);
-    for (let copy = 2; taken.has(name.toLowerCase()); ++copy) name = `${stem} (${copy})${extension}`;
+    const valid = given.replace(kNotInWindowsNames, '_').replace(/[. ]$/, '_') || '_';
+    const unique = kWindowsDeviceNames.test(valid) ? valid.replace(/^[^.]*/, '$&_') : valid;
+    let name = unique;
+    for (let copy = 2; taken.has(name.toLowerCase()); ++copy) name = numberedName(unique, copy);
     taken.add(name.toLowerCase());
     return name;
   });

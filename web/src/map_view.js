@@ -1,17 +1,17 @@
 // The map: OpenStreetMap's tiles while they load, a word on the map when they
-// cannot, a scale bar in the page's language, and the tracks, each a line
-// with its start and end marked.
+// cannot, its controls, attribution and scale bar in the page's language,
+// and the tracks, each a line with its start and end marked.
 const mapView = (() => {
   const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
-  const kTileAttribution = '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors';
-  const kPadding = [20, 20];
+  const kPadding = 20;
 
   // Whether the person asked for less motion: the map then jumps where it
   // would glide.
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
   const container = document.querySelector('#map');
   const map = L.map(container, { preferCanvas: true, worldCopyJump: true, zoomAnimation: !reducedMotion(),
-                                 fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion() })
+                                 fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
+                                 zoomControl: false })
     .setView([45, 60], 2);
 
   // Leaflet's scale bar, its units in the page's language.
@@ -23,7 +23,8 @@ const mapView = (() => {
       this._updateScale(this._mScale, label, metres / maxMetres);
     },
   });
-  const scale = new Scale({ imperial: false }).addTo(map);
+  // Wide enough that the shortest bar (half of it) holds "1 000 км".
+  const scale = new Scale({ imperial: false, maxWidth: 150 }).addTo(map);
 
   // The tiles, and a word on the map while they cannot be had: offline, or
   // a tile that failed since the last that loaded.
@@ -32,7 +33,7 @@ const mapView = (() => {
   note.dataset.text = 'mapOffline';
   note.hidden = true;
   container.append(note);
-  const tiles = L.tileLayer(kTileUrl, { maxZoom: 19, attribution: kTileAttribution });
+  const tiles = L.tileLayer(kTileUrl, { maxZoom: 19, attribution: text('mapAttribution') });
   tiles.on('tileerror', () => { note.hidden = false; });
   tiles.on('tileload', () => { note.hidden = navigator.onLine; });
   const showTiles = () => {
@@ -43,9 +44,49 @@ const mapView = (() => {
   window.addEventListener('online', showTiles);
   window.addEventListener('offline', showTiles);
   showTiles();
-  // The map's size changes with the layout (a phone turned, the list shown).
-  new ResizeObserver(() => map.invalidateSize()).observe(container);
-  languageChanged.push(() => scale._update());
+  // The zoom buttons, named in the page's language: made anew as it changes.
+  let zoomControl = null;
+  const nameControls = () => {
+    if (zoomControl) zoomControl.remove();
+    zoomControl = L.control.zoom({ zoomInTitle: text('zoomIn'), zoomOutTitle: text('zoomOut') }).addTo(map);
+    const attribution = text('mapAttribution');
+    if (tiles.options.attribution !== attribution) {
+      map.attributionControl.removeAttribution(tiles.options.attribution);
+      tiles.options.attribution = attribution;
+      if (map.hasLayer(tiles)) map.attributionControl.addAttribution(attribution);
+    }
+  };
+  nameControls();
+
+  // A track's start and end are named in the page's language, on the map or off it.
+  const nameMarks = (group) => group.eachLayer((layer) => {
+    if (layer.options.naming) layer.setTooltipContent(text(layer.options.naming, { path: layer.options.path }));
+  });
+  languageChanged.push(() => {
+    scale._update();
+    nameControls();
+    map.eachLayer((layer) => { if (layer instanceof L.FeatureGroup) nameMarks(layer); });
+  });
+
+  // The view a fit gave, while the person has not moved it: kept fitted as
+  // the map's size changes (a window narrowed, a phone turned, the list
+  // shown). A fit leaves room for the note on the map.
+  let fitting = null;
+  let fitted = null;
+  map.on('moveend', () => {
+    if (fitting) fitted = { bounds: fitting, center: map.getCenter(), zoom: map.getZoom() };
+    fitting = null;
+  });
+  function fitTo(bounds, animate) {
+    const top = note.hidden ? kPadding : note.offsetTop + note.offsetHeight + kPadding / 2;
+    fitting = bounds;
+    map.fitBounds(bounds, { paddingTopLeft: [kPadding, top], paddingBottomRight: [kPadding, kPadding], animate });
+  }
+  new ResizeObserver(() => {
+    const unmoved = fitted && map.getZoom() === fitted.zoom && map.getCenter().equals(fitted.center);
+    map.invalidateSize();
+    if (unmoved) fitTo(fitted.bounds, false);
+  }).observe(container);
 
   return {
     map,
@@ -56,19 +97,24 @@ const mapView = (() => {
       const points = [];
       for (let i = 0; i < drawn.length; i += 2) points.push([drawn[i], drawn[i + 1]]);
       const line = L.polyline(points, { color: colour, weight: 3, opacity: 0.9 });
-      const mark = (point, fill, title) => L.circleMarker(point, {
-        radius: 6, color: '#fff', weight: 2, fillColor: fill, fillOpacity: 1 }).bindTooltip(title);
+      const mark = (point, fill, naming) => L.circleMarker(point, {
+        radius: 6, color: '#fff', weight: 2, fillColor: fill, fillOpacity: 1, naming, path }).bindTooltip('');
       const group = L.featureGroup([
         line,
-        mark(points[0], '#1a9641', text('trackStart', { path })),
-        mark(points[points.length - 1], '#d7191c', text('trackEnd', { path })),
+        mark(points[0], '#1a9641', 'trackStart'),
+        mark(points[points.length - 1], '#d7191c', 'trackEnd'),
       ]);
+      nameMarks(group);
       return { group, line };
     },
 
     show(group, shown) {
-      if (shown) group.addTo(map);
-      else group.remove();
+      if (shown) {
+        nameMarks(group);
+        group.addTo(map);
+      } else {
+        group.remove();
+      }
     },
 
     // The view fitted to every group on the map. Not animated: a fit asked
@@ -76,13 +122,13 @@ const mapView = (() => {
     fit(groups) {
       const bounds = L.latLngBounds([]);
       for (const group of groups) if (map.hasLayer(group)) bounds.extend(group.getBounds());
-      if (bounds.isValid()) map.fitBounds(bounds, { padding: kPadding, animate: false });
+      if (bounds.isValid()) fitTo(bounds, false);
     },
 
     // The view fitted to group, and the map brought into view where the
     // page has scrolled it away (a phone's one column).
     zoomTo(group) {
-      map.fitBounds(group.getBounds(), { padding: kPadding, animate: !reducedMotion() });
+      fitTo(group.getBounds(), !reducedMotion());
       const box = container.getBoundingClientRect();
       if (box.top < 0 || box.bottom > innerHeight) {
         container.scrollIntoView({ block: 'start', behavior: reducedMotion() ? 'auto' : 'smooth' });

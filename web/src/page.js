@@ -50,6 +50,8 @@ function addFiles(found) {
   const fresh = found.filter((each) => !listed(each));
   const again = found.map(listed).filter((entry) => entry && batch.run && batch.run.states.get(entry) &&
                                                       batch.run.states.get(entry).failure);
+  const known = found.map(listed).filter((entry) => entry && !again.includes(entry));
+  if (known.length > 0) showNotice('#pick-problem', 'alreadyListed', { names: known.map((entry) => entry.name).join(', ') });
   if (fresh.length === 0 && again.length === 0) return;
   if (batch.run) renewWhole(batch.run);
   else batch.run = new Run(simplifyMetres);
@@ -59,11 +61,24 @@ function addFiles(found) {
     rows.progress(entry.row, 0);
   }
   for (const { file, path } of fresh) {
-    const entry = { file, path, colour: kColours[batch.lastColour++ % kColours.length], shown: null, fading: null };
+    // A file of a name already listed (picked from another folder, which the
+    // browser does not tell) is told apart by its number.
+    const copy = 1 + batch.entries.filter((entry) => entry.path.toLowerCase() === path.toLowerCase()).length;
+    const entry = { file, path, copy, name: copy > 1 ? `${path} (${copy})` : path,
+                    colour: kColours[batch.lastColour++ % kColours.length], shown: null, fading: null };
     const drawn = () => entry.shown && entry.shown.state.drawn;
     entry.row = rows.make(entry, {
       shown: (checked) => drawn() && mapView.show(drawn().group, checked),
-      zoom: () => drawn() && mapView.zoomTo(drawn().group),
+      // A hidden track is shown as it is zoomed to.
+      zoom: () => {
+        if (!drawn()) return;
+        const shown = entry.row.querySelector('.shown');
+        if (!shown.checked) {
+          shown.checked = true;
+          mapView.show(drawn().group, true);
+        }
+        mapView.zoomTo(drawn().group);
+      },
       download: (event, link) => {
         const { format } = link.dataset;
         clickDownload(event, link, () => batch.run && batch.run.state(entry).offers[format],
@@ -125,6 +140,8 @@ function clear() {
   $('#batch-working').hidden = true;
   $('#batch').hidden = true;
   announce(text('cleared'));
+  // The button that hid is gone from under the keyboard: the next step is choosing files.
+  $('#choose-files').focus();
 }
 
 // A notice above the list, the text of key with values, in the page's
@@ -171,7 +188,8 @@ for (const button of document.querySelectorAll('[data-language]')) {
 }
 setLanguage(language, false);
 
-// What the page's tests read of the map: each file's drawn track, the view,
+// What the page's tests read of the map: each file's drawn track, its marks
+// and place, the view,
 // the lines the map holds; whether anything is still at work and what it
 // waits for, the jobs of each kind sent to the worker so far, the workers
 // started, the converter's state, the bytes of text the run's downloads
@@ -181,9 +199,20 @@ window.quorvanePage = {
     const drawn = entry.shown && entry.shown.state.drawn;
     return {
       path: entry.path,
+      name: entry.name,
       drawn: drawn ? drawn.line.getLatLngs().map((point) => [point.lat, point.lng]) : [],
       bounds: drawn ? drawn.line.getBounds().toBBoxString() : null,
       shown: Boolean(drawn && mapView.map.hasLayer(drawn.group)),
+      // The words of its start and end marks, and where its line lies on
+      // the map ([top, left, bottom, right] in the map's pixels).
+      marks: drawn ? drawn.group.getLayers().filter((layer) => layer.getTooltip())
+        .map((layer) => layer.getTooltip().getContent()) : [],
+      box: drawn ? (() => {
+        const bounds = drawn.line.getBounds();
+        const [northWest, southEast] = [bounds.getNorthWest(), bounds.getSouthEast()]
+          .map((corner) => mapView.map.latLngToContainerPoint(corner));
+        return [northWest.y, northWest.x, southEast.y, southEast.x];
+      })() : null,
     };
   }),
   view: () => mapView.map.getBounds().toBBoxString(),

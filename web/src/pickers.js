@@ -94,12 +94,30 @@ const pickers = (() => {
   // The choosers open from buttons, which Tab reaches and Enter or Space press.
   $('#choose-files').addEventListener('click', () => $('#pick-files').click());
   $('#choose-folder').addEventListener('click', () => $('#pick-folder').click());
+
+  // Where the browser's dialog picks files only, whatever the page asks
+  // (WebKitGTK's, which nothing but its name tells; or one found to give
+  // files for a folder), no folder button is offered: the hint says that a
+  // folder is dragged in.
+  function folderOnlyDragged() {
+    $('#choose-folder').hidden = true;
+    const hint = $('#drop [data-text="dropHint"]');
+    if (!hint) return;
+    hint.dataset.text = 'dropHintNoFolderDialog';
+    translate(hint.parentElement);
+  }
+  const agent = navigator.userAgent;
+  if (/\b(X11|Linux)\b/.test(agent) && /AppleWebKit/.test(agent) && !/Chrom|Edg|OPR/.test(agent)) folderOnlyDragged();
   $('#pick-files').addEventListener('change', (event) => {
     addWhenFound(Promise.resolve({ found: [...event.target.files].map((file) => ({ file, path: file.name })),
                                    unreadable: [] }));
     event.target.value = '';
   });
   $('#pick-folder').addEventListener('change', (event) => {
+    if ([...event.target.files].some((file) => !file.webkitRelativePath)) {
+      folderOnlyDragged();
+      announce(text('dropHintNoFolderDialog'));
+    }
     addWhenFound(inFolderOrder([...event.target.files]
       .filter((file) => isTracksBin(file.name))
       .map((file) => ({ file, path: file.webkitRelativePath || file.name })))

@@ -9,7 +9,7 @@ const rows = (() => {
   const kPltCountShown = 999;
   let lastRow = 0;  // the rows made so far, whose numbers make their ids
 
-  // A new row for entry ({ file, path, colour }), its controls handed to
+  // A new row for entry ({ file, name, colour }), its controls handed to
   // on: { shown(checked), zoom(), download(event, link) }.
   function make(entry, on) {
     const row = document.querySelector('#file-row').content.firstElementChild.cloneNode(true);
@@ -18,7 +18,7 @@ const rows = (() => {
     // its "/" is a box of its own, broken only when wider than a line.
     const name = $('.name', row);
     name.id = `${id}-name`;
-    entry.path.split('/').forEach((part, i, parts) => {
+    entry.name.split('/').forEach((part, i, parts) => {
       const box = document.createElement('span');
       box.textContent = i < parts.length - 1 ? `${part}/` : part;
       name.append(box);
@@ -74,6 +74,10 @@ const rows = (() => {
     row.classList.toggle('failed', Boolean(state.failure) || Boolean(report && report.status !== 'converted'));
     $('.downloads', row).hidden = !report;
     $('.facts', row).hidden = !report || report.status !== 'converted';
+    if (!report) {
+      row.classList.remove('many-points');
+      placePltNote();
+    }
     $('.on-map', row).hidden = !state.drawn;
     $('.swatch', row).hidden = !state.drawn;
     if (!report) return;
@@ -100,9 +104,17 @@ const rows = (() => {
       : text('noBounds');
     for (const link of row.querySelectorAll('.download')) {
       link.title = state.names[link.dataset.format];
-      link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.path }));
+      link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.name }));
     }
-    $('.plt-note', row).hidden = report.pltPointsWritten <= kPltCountShown;
+    row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
+    placePltNote();
+  }
+
+  // The note on PLTs of many points is said once, on the first row of the
+  // list it concerns, above the others.
+  function placePltNote() {
+    const concerned = document.querySelector('#list > li.many-points');
+    for (const note of document.querySelectorAll('#list .plt-note')) note.hidden = !concerned || !concerned.contains(note);
   }
 
   return { make, progress, describe, failureText };

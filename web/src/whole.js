@@ -34,7 +34,7 @@ function mergedOf(owned, format) {
     const name = `${batchStem(owned)}.${format}`;
     const working = document.querySelector('#batch-working');
     const answer = await workers.run({ kind: 'merge', format, name, simplify: owned.simplify,
-                                       files: files.map((entry) => ({ file: entry.file, path: entry.path })),
+                                       files: files.map((entry) => ({ file: entry.file, path: entry.name })),
                                        positions: files.map((entry) => owned.state(entry).look.report.pointsWritten) },
                                      whole.owner, (fraction) => { working.value = fraction; });
     live(whole.owner);
@@ -96,7 +96,7 @@ async function clickDownload(event, link, made, make, entry = null) {
     if (entry) {
       state.downloadFailure = failure;
       if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
-      announce(`${entry.path}: ${rows.failureText(failure)}`);
+      announce(`${entry.name}: ${rows.failureText(failure)}`);
     } else {
       showBatchProblem(rows.failureText(failure));
     }
@@ -162,7 +162,7 @@ async function saveZip(owned, whole, working) {
           state.downloadFailure = failureOf(error);
           if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
         }
-        failed.push(entry.path);
+        failed.push(entry.name);
         break;
       }
       working.value = made.length / (entries.length * kFormats.length);

@@ -173,6 +173,8 @@ describe('the keyboard alone', () => {
     await tabTo(raw, '#clear');
     await raw.keyboard.press('Enter');
     assert.equal(await raw.locator('#list > li').count(), 0);
+    // The keyboard is given to what comes next, not left on the page's body.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'choose-files');
     await closeClean(page);
   });
 

@@ -455,14 +455,30 @@ describe('languages and offline', () => {
     await closeClean(english);
   });
 
-  test('without tiles the track still draws, with a scale bar', async () => {
+  // The track fitted clear of the note the map shows without tiles, and
+  // fitted again when the map narrows (a window made a phone's width).
+  test('without tiles the track still draws, clear of the note, with a scale bar; fitted again as the map narrows', async () => {
     const sample = writeTree({ 'tracks.bin': kFixtures[1].bytes });
     const page = await engine.open({ tiles: false });
+    await page.waitFor(() => !document.querySelector('.map-note').hidden);
     await page.setFiles('#pick-files', join(sample, 'tracks.bin'));
     await settled(page, 1);
     const [track] = await tracks(page);
     assert.equal(track.drawn.length, geoJsonPoints(expectedOutputs(sample, 'tracks.bin').geojson).length);
     assert.ok(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').getClientRects().length > 0));
+    const noteBottom = await page.evaluate(() => document.querySelector('.map-note').getBoundingClientRect().bottom -
+      document.querySelector('#map').getBoundingClientRect().top);
+    assert.ok(track.box[0] > noteBottom, `the track's top at ${track.box[0]} px, the note's bottom at ${noteBottom} px`);
+    await page.evaluate(() => {
+      const map = document.querySelector('#map');
+      Object.assign(map.style, { flex: 'none', width: `${Math.round(map.clientWidth / 3)}px` });
+    });
+    await page.waitFor(() => {
+      const map = document.querySelector('#map');
+      const [top, left, bottom, right] = window.quorvanePage.tracks()[0].box;
+      return map.style.width === `${map.clientWidth}px` && top >= 0 && left >= 0 && bottom <= map.clientHeight &&
+        right <= map.clientWidth;
+    });
     await idle(page);
     await page.screenshot(join(results, 'offline.png'));
     await closeClean(page);

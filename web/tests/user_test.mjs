@@ -79,7 +79,7 @@ describe('Simplify', () => {
       const [saved] = await page.downloads(() => typeThenClick(page, typed, '[data-merged="geojson"]'), 1);
       assert.ok(saved.bytes.equals(tracks2pltOutput(join(root, 'trip', 'day2'), 'geojson', saved.name,
                                                     ['tracks.bin'], metres)), typed);
-      assert.equal(await rowText(page, 0, '.kept-label'), `Точек оставлено при ${shown} м`);
+      assert.equal(await rowText(page, 0, '.kept-label'), `Точек оставлено при ${shown}\u00A0м`);
     }
     for (const typed of ['-3', '5 m', '1e3', '2,5,5']) {
       // The click is refused: nothing is saved, the field says why.
@@ -94,7 +94,7 @@ describe('Simplify', () => {
       assert.deepEqual(await page.evaluate(() => [document.querySelector('#simplify').getAttribute('aria-invalid'),
                                                    document.querySelector('#simplify-problem').hidden]), ['true', false]);
     }
-    assert.equal(await rowText(page, 0, '.kept-label'), 'Точек оставлено при 7,5 м', 'the last distance stands');
+    assert.equal(await rowText(page, 0, '.kept-label'), 'Точек оставлено при 7,5\u00A0м', 'the last distance stands');
   });
 
   test('the figures agree: points kept and left out, the kept line\'s length beside the track\'s; the old ones shown until the new are ready', async () => {
@@ -126,7 +126,10 @@ describe('Simplify', () => {
 });
 
 describe('rows and the list', () => {
-  test('files of one name told apart by date and size, added by a second pick, the same file not twice', async () => {
+  // Picked from two folders, which the browser does not tell, two files of
+  // one name are numbered apart: on their rows, in their downloads' names as
+  // the zip numbers a name met again, and in a merged document's tracks.
+  test('files of one name told apart by date, size and number, added by a second pick, the same file not twice but said', async () => {
     const root = writeTree({ 'a/tracks.bin': golden, 'b/tracks.bin': walk });
     utimesSync(join(root, 'a', 'tracks.bin'), new Date(2026, 6, 14, 18, 32), new Date(2026, 6, 14, 18, 32));
     const page = await engine.open();
@@ -137,6 +140,18 @@ describe('rows and the list', () => {
     const abouts = await page.evaluate(() => [...document.querySelectorAll('#list .about')].map((about) => about.textContent));
     assert.match(abouts[0], /^Jul 14, 2026, 0?6:32 PM · 35 bytes$/);
     assert.match(abouts[1], / · 16\.0 kB$/);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
+                     ['tracks.bin', 'tracks.bin (2)']);
+    assert.equal(await page.evaluate(() => document.querySelector('#pick-problem').textContent), 'Already in the list: tracks.bin.');
+
+    // What tracks2plt makes of files named so.
+    const named = writeTree({ 'tracks.bin': golden, 'tracks.bin (2)': walk });
+    const second = await page.download('#list > li:nth-child(2) .download[data-format="plt"]');
+    assert.equal(second.name, 'tracks_bin (2).plt');
+    assert.ok(second.bytes.equals(tracks2pltOutput(named, 'plt', 'tracks_bin (2).plt', ['tracks.bin (2)'])));
+    const merged = await page.download('[data-merged="gpx"]');
+    assert.ok(merged.bytes.equals(tracks2pltOutput(named, 'gpx', 'expected.gpx', ['tracks.bin', 'tracks.bin (2)'])));
+    rmSync(named, { recursive: true });
     rmSync(root, { recursive: true });
   });
 
@@ -159,6 +174,29 @@ describe('rows and the list', () => {
       assert.equal(told.length, words.split('. ').length, `${name}: ${told.join(' | ')}`);
     }
     rmSync(root, { recursive: true });
+  });
+
+  // WebKitGTK's "Choose a folder…" dialog, titled "Select Files", picks
+  // files only; no engine says so but by its name. A dialog found to give
+  // files for a folder (here, files without a folder set on the input, as
+  // such a dialog gives them) takes the button away as well.
+  test('"Choose a folder…" only where the browser\'s dialog picks folders; elsewhere the hint says to drag one in', async () => {
+    const page = await engine.open();
+    const offered = () => page.evaluate(() => ({ button: !document.querySelector('#choose-folder').hidden,
+                                                 hint: document.querySelector('#drop p').textContent }));
+    const filesOnly = { button: false,
+                        hint: 'Drop tracks.bin files or folders here (this browser\'s dialog chooses no folder: drag it in), or' };
+    assert.deepEqual(await offered(), engineName === 'webkit' ? filesOnly
+      : { button: true, hint: 'Drop tracks.bin files or folders here, or' });
+    await page.evaluate((bytes) => {
+      const given = new DataTransfer();
+      given.items.add(new File([new Uint8Array(bytes)], 'tracks.bin'));
+      const input = document.querySelector('#pick-folder');
+      input.files = given.files;
+      input.dispatchEvent(new Event('change'));
+    }, [...golden]);
+    await settled(page, 1);
+    assert.deepEqual(await offered(), filesOnly);
   });
 
   test('a track file of a text format refused on its row, naming the format; the batch as one file without it', async () => {
@@ -231,15 +269,59 @@ describe('names, language and notes', () => {
     rmSync(root, { recursive: true });
   });
 
+  test('the note on PLTs past 999 points said once, on the first row it concerns', async () => {
+    const root = writeTree({ 'short.bin': golden, 'a/tracks.bin': walk, 'b/tracks.bin': walk });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', ['short.bin', 'a/tracks.bin', 'b/tracks.bin'].map((name) => join(root, name)));
+    await settled(page, 3);
+    assert.deepEqual(await Promise.all([0, 1, 2].map((index) => rowText(page, index, '.plt-note').then((note) => note !== null))),
+                     [false, true, false]);
+    rmSync(root, { recursive: true });
+  });
+
+  test('the map in the page\'s language: the marks, the zoom buttons, the attribution; "Zoom to" shows a hidden track', async () => {
+    const root = writeTree({ 'tracks.bin': golden });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await settled(page, 1);
+    const words = () => page.evaluate(() => ({
+      marks: window.quorvanePage.tracks()[0].marks,
+      zoom: [...document.querySelectorAll('.leaflet-control-zoom a')].map((button) => button.title),
+      attribution: document.querySelector('.leaflet-control-attribution').textContent,
+    }));
+    const english = await words();
+    assert.deepEqual([english.marks, english.zoom], [['tracks.bin: start', 'tracks.bin: end'], ['Zoom in', 'Zoom out']]);
+    assert.match(english.attribution, /© OpenStreetMap contributors$/);
+    await page.click('#list > li .shown');
+    await page.click('[data-language="ru"]');
+    await page.click('#list > li .shown');
+    const russian = await words();
+    assert.deepEqual([russian.marks, russian.zoom], [['tracks.bin: начало', 'tracks.bin: конец'], ['Приблизить', 'Отдалить']]);
+    assert.match(russian.attribution, /© участники OpenStreetMap$/);
+
+    await page.click('#list > li .shown');
+    assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].shown, false);
+    await page.click('#list > li .zoom');
+    await page.waitFor(() => {
+      const map = document.querySelector('#map');
+      const [track] = window.quorvanePage.tracks();
+      const [top, left, bottom, right] = track.box;
+      return track.shown && document.querySelector('#list > li .shown').checked && top >= 0 && left >= 0 &&
+        bottom <= map.clientHeight && right <= map.clientWidth;
+    });
+    rmSync(root, { recursive: true });
+  });
+
   test('Russian figures with a decimal comma, the scale in Russian, the language kept', async () => {
     const root = writeTree({ 'tracks.bin': golden });
     const page = await engine.open();
     await page.click('[data-language="ru"]');
     await page.setFiles('#pick-files', join(root, 'tracks.bin'));
     await settled(page, 1);
-    assert.equal(await rowText(page, 0, '.bounds'), 'от 0,000000° до 55,751244° с. ш., от 37,618423° до 180,000000° в. д.');
+    // Units and abbreviations held to their numbers by no-break spaces.
+    assert.equal(await rowText(page, 0, '.bounds'), 'от 0,000000° до 55,751244°\u00A0с.\u00A0ш., от 37,618423° до 180,000000°\u00A0в.\u00A0д.');
     assert.equal(await rowText(page, 0, '.plt-note'), null);
-    assert.match(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').textContent), /^[\d\s\u00a0\u202f]+ к?м$/);
+    assert.match(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').textContent), /^[\d\s\u00a0\u202f]+\u00a0к?м$/);
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
     await page.evaluate(() => {
       window.beforeReload = true;
@@ -676,7 +758,7 @@ describe('what the page holds and shows', () => {
     assert.deepEqual(await abouts(), ['1 byte', '3 bytes', '5 bytes', '16 bytes']);
     assert.match(await rowText(page, 0, '.problem'), /shorter than one record \(1 of 8 bytes\)/);
     await page.click('[data-language="ru"]');
-    assert.deepEqual(await abouts(), ['1 байт', '3 байта', '5 байт', '16 байт']);
+    assert.deepEqual(await abouts(), ['1\u00A0байт', '3\u00A0байта', '5\u00A0байт', '16\u00A0байт']);
     // A file's outcome as it is read aloud, in both languages.
     const announced = async (language) => {
       await page.click('#clear');

@@ -13,8 +13,9 @@ import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { runInThisContext } from 'node:vm';
 
-const source = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'blob_io.js');
-const { makeZip, windowsEntryNames } = runInThisContext(`'use strict';\n${readFileSync(source, 'utf8')}\n({ makeZip, windowsEntryNames })`);
+// The zip's names are numbered by the rule of src/names.js, joined before it as in the worker.
+const source = ['names.js', 'blob_io.js'].map((name) => readFileSync(join(dirname(fileURLToPath(import.meta.url)), '..', 'src', name), 'utf8'));
+const { makeZip, windowsEntryNames } = runInThisContext(`'use strict';\n${source.join('\n')}\n({ makeZip, windowsEntryNames })`);
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
 after(() => rmSync(work, { recursive: true }));
