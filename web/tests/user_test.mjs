@@ -322,6 +322,11 @@ describe('names, language and notes', () => {
     assert.equal(await rowText(page, 0, '.bounds'), 'от 0,000000° до 55,751244°\u00A0с.\u00A0ш., от 37,618423° до 180,000000°\u00A0в.\u00A0д.');
     assert.equal(await rowText(page, 0, '.plt-note'), null);
     assert.match(await page.evaluate(() => document.querySelector('.leaflet-control-scale-line').textContent), /^[\d\s\u00a0\u202f]+\u00a0к?м$/);
+    // The scale's words within its bar.
+    assert.ok(await page.evaluate(() => {
+      const bar = document.querySelector('.leaflet-control-scale-line');
+      return bar.scrollWidth <= bar.clientWidth;
+    }));
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
     await page.evaluate(() => {
       window.beforeReload = true;
