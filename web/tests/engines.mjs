@@ -563,7 +563,31 @@ class WebKitPage extends Page {
     return this.driver.findElement(By.css(selector));
   }
   async setFiles(selector, paths) { await (await this.element(selector)).sendKeys([paths].flat().join('\n')); }
-  async click(selector) { await (await this.element(selector)).click(); }
+  // The element is scrolled to the middle of its scrolling box first, as a
+  // person scrolls to what they click: WebKit's driver scrolls the page but
+  // leaves an element clipped by the list's own scrolling box, which then
+  // lies under the page's footer. A click the driver refuses says where the
+  // element was and what covered it.
+  async click(selector) {
+    try {
+      const element = await this.element(selector);
+      await this.driver.executeScript('arguments[0].scrollIntoView({ block: "center", inline: "nearest" });', element);
+      await element.click();
+    } catch (error) {
+      const seen = await this.evaluate((sought) => {
+        const element = document.querySelector(sought);
+        if (!element) return 'none';
+        const box = element.getBoundingClientRect();
+        const hidden = [];
+        for (let at = element; at; at = at.parentElement) if (at.hidden || getComputedStyle(at).display === 'none') hidden.push(at.className || at.id || at.tagName);
+        const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return JSON.stringify({ box: [box.left, box.top, box.width, box.height], hidden, view: [innerWidth, innerHeight, scrollX, scrollY],
+                                over: top && (top.outerHTML || '').slice(0, 120) });
+      }, selector).catch((reason) => `unknown (${reason.message})`);
+      error.message = `${error.message} clicking ${selector}: ${seen}`;
+      throw error;
+    }
+  }
   async fill(selector, text) {
     const { Key } = require('selenium-webdriver');
     const input = await this.element(selector);
