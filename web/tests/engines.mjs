@@ -351,16 +351,11 @@ class FirefoxPage extends Page {
     // network.addIntercept with their URL pattern, and answered here: a
     // request puppeteer's interception holds while node answers it (the
     // worker's blob: script among them) now and then left the worker silent.
-    // Every request of the page is heard, by a subscription of its own
-    // (puppeteer's network handling is off, see Firefox.start).
+    // Every request is still heard.
     this.requests = [];
+    this.raw.on('request', (request) => this.requests.push(request.url()));
     const browsingContext = this.raw.mainFrame().browsingContext;
     const session = browsingContext.userContext.browser.session;
-    this.hearRequest = (event) => {
-      if (event.context === browsingContext.id) this.requests.push(event.request.url);
-    };
-    session.on('network.beforeRequestSent', this.hearRequest);
-    await session.subscribe(['network.beforeRequestSent'], [browsingContext.id]);
     await browsingContext.addIntercept({
       phases: ['beforeRequestSent'],
       urlPatterns: [{ type: 'pattern', protocol: 'https', hostname: 'tile.openstreetmap.org' }],
@@ -385,9 +380,7 @@ class FirefoxPage extends Page {
       const text = message.text();
       if (message.type() === 'error' || /Content.Security.Policy/i.test(text)) this.driverErrors.push(`console: ${text}`);
     });
-    // Without its network handling puppeteer's goto waits for a response it
-    // never hears of: the page is opened by WebDriver BiDi's own command.
-    await session.send('browsingContext.navigate', { context: browsingContext.id, url: site.url, wait: 'complete' });
+    await this.raw.goto(site.url);
   }
 
   evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
@@ -443,7 +436,6 @@ class FirefoxPage extends Page {
   screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage }); }
   close() {
     this.session.off('network.beforeRequestSent', this.answerTiles);
-    this.session.off('network.beforeRequestSent', this.hearRequest);
     return this.context.close();
   }
 }
@@ -457,13 +449,6 @@ class Firefox {
     this.downloadFolder = new DownloadFolder(join(this.home, 'downloads'));
     this.browser = await puppeteer.launch({
       browser: 'firefox', executablePath: kFirefox, headless: true,
-      // Puppeteer's own network handling asks Firefox to keep every
-      // response's body (network.addDataCollector) and hears every request
-      // of every page. With it on, a new worker now and then went silent
-      // after its first statement (the page's core posted to it, nothing
-      // heard back). The page's requests are heard as FirefoxPage
-      // subscribes to them.
-      networkEnabled: false,
       extraPrefsFirefox: {
         'intl.accept_languages': locale,
         // Scrollbars over the page, as a phone's: none takes the width of a phone's screen.
