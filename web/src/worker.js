@@ -31,10 +31,6 @@
 //   at once and answer { id, cancelled: true }.
 // - { kind: 'core', module }: the core's WebAssembly.Module, compiled by the
 //   page; every job waits for it.
-// - { kind: 'blob maker', port }: the port of the Blob maker the page started
-//   for this worker (src/worker_bytes.js); { kind: 'blob maker failed',
-//   reason } when it failed. The worker asks { kind: 'blob maker wanted' }
-//   for another.
 // The files of a job (and a zip's Blobs) are read by the page, not here: a
 // File or Blob given to a worker cannot be read in it in every engine (WebKit
 // refuses it on a page opened from disk), while the page's own thread reads
@@ -113,14 +109,6 @@ self.onmessage = (event) => {
     self.postMessage({ kind: 'step', step: 'module arrived' });
     coreModule = job.module;
     coreArrived();
-    return;
-  }
-  if (job.kind === 'blob maker') {
-    useBlobMaker(job.port);
-    return;
-  }
-  if (job.kind === 'blob maker failed') {
-    blobMaker.onerror({ message: job.reason });
     return;
   }
   // A folder's order is wanted before its files can be listed: answered

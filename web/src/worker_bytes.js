@@ -9,31 +9,37 @@ const kBlobPartBytes = 16 * 1024 * 1024;
 const kSpareBuffers = 4;
 
 // Making a Blob of a part costs the browser about as much as converting it,
-// so Blobs are made on a thread of their own while the core goes on, the
-// Blob maker (src/blob_maker.js): each part goes there as a buffer given
-// away, with its number, and comes back with its Blob, to be filled again
-// (fresh memory costs more to write than memory written before). The page
-// starts the Blob maker and hands this worker its port: a worker may start no
-// worker in every engine (WebKit on a page opened from disk), and Firefox
-// under its test driver now and then left a worker that started one blocked
-// for good. Until a port comes, and where none does, Blobs are made here,
-// between the core's pieces.
+// so Blobs are made on a thread of their own while the core goes on: each
+// part goes there as a buffer given away, with its number, and comes back
+// with its Blob, to be filled again (fresh memory costs more to write than
+// memory written before). Where a worker may start no worker (WebKit on a
+// page opened from disk), they are made here, between the core's pieces.
+const kBlobMakerSource = `'use strict';
+  onmessage = ({ data: { part, buffer, size } }) => {
+    const blob = new Blob([new Uint8Array(buffer, 0, size)]);
+    postMessage({ part, buffer, blob }, [buffer]);
+  };`;
+function startBlobMaker() {
+  try {
+    return new Worker(URL.createObjectURL(new Blob([kBlobMakerSource], { type: 'text/javascript' })));
+  } catch {
+    const here = {
+      postMessage: ({ part, buffer, size }) => setTimeout(() => {
+        here.onmessage({ data: { part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) } });
+      }),
+    };
+    return here;
+  }
+}
 const spareBuffers = [];
 const blobsAwaited = new Map();  // part number: { made, failed }
 let lastPart = 0;
 let blobMaker = null;
-// A maker that fails fails the Blobs it was making, and the page is asked
-// for another. It is not ended: the Blobs it made before may still be read.
-function useBlobMaker(port) {
-  const maker = {
-    postMessage: ({ part, buffer, size }, transfer) => {
-      if (port) port.postMessage({ part, buffer, size }, transfer);
-      else setTimeout(() => maker.onmessage({ data: { part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) } }));
-    },
-    terminate: () => port && port.close(),
-  };
+// A maker that fails fails the Blobs it was making, and is replaced. It is
+// not ended: the Blobs it made before may still be read.
+function useBlobMaker() {
+  const maker = startBlobMaker();
   blobMaker = maker;
-  if (port) port.onmessage = (event) => maker.onmessage(event);
   maker.onmessage = ({ data: { part, buffer, blob } }) => {
     if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
     const awaited = blobsAwaited.get(part);
@@ -41,14 +47,13 @@ function useBlobMaker(port) {
     if (awaited) awaited.made(blob);
   };
   maker.onerror = (event) => {
+    if (event.preventDefault) event.preventDefault();
     for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
     blobsAwaited.clear();
-    if (blobMaker !== maker) return;
-    useBlobMaker(null);
-    self.postMessage({ kind: 'blob maker wanted' });
+    if (blobMaker === maker) useBlobMaker();
   };
 }
-useBlobMaker(null);
+useBlobMaker();
 
 // The pieces of files asked of the page and not yet come: `${id}/${index}`:
 // { got, failed }. One at a time per file.

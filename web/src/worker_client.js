@@ -85,10 +85,7 @@ const workers = (() => {
 
   // This browser cannot convert: the worker ended, its jobs and every later one failed.
   function unavailable(reason) {
-    if (worker) {
-      worker.terminate();
-      endBlobMaker(worker);
-    }
+    if (worker) worker.terminate();
     worker = null;
     converterIs('unavailable', reason);
     failPending('unavailable', reason);
@@ -100,37 +97,6 @@ const workers = (() => {
   })();
   let isCompiled = false;
   compiled.then(() => { isCompiled = true; }, (error) => unavailable(String(error && error.message || error)));
-
-  // The Blob maker of a converting worker, started here and reached by it
-  // through a port (src/worker_bytes.js says why): a new one each time the
-  // worker asks; the old one ended with it. Where none can start, the worker
-  // makes its Blobs itself.
-  const makerUrl = URL.createObjectURL(new Blob([document.querySelector('#blob-maker-source').textContent],
-                                                { type: 'text/javascript' }));
-  const makers = new Map();  // converting worker: its Blob maker
-  function endBlobMaker(current) {
-    if (makers.has(current)) makers.get(current).terminate();
-    makers.delete(current);
-  }
-  function handBlobMaker(current) {
-    endBlobMaker(current);
-    let maker;
-    try {
-      maker = new Worker(makerUrl);
-    } catch {
-      return;
-    }
-    makers.set(current, maker);
-    const channel = new MessageChannel();
-    maker.postMessage({ port: channel.port1 }, [channel.port1]);
-    maker.onerror = (event) => {
-      event.preventDefault();
-      if (makers.get(current) !== maker) return;
-      endBlobMaker(current);
-      if (worker === current) current.postMessage({ kind: 'blob maker failed', reason: event.message || 'stopped' });
-    };
-    current.postMessage({ kind: 'blob maker', port: channel.port2 }, [channel.port2]);
-  }
 
   function start() {
     const current = new Worker(url);
@@ -153,9 +119,6 @@ const workers = (() => {
       if (answer.kind === 'alive') {
         steps.push('alive');
         handCore();
-        handBlobMaker(current);
-      } else if (answer.kind === 'blob maker wanted') {
-        handBlobMaker(current);
       } else if (answer.kind === 'step') {
         steps.push(answer.step);
       } else if (answer.kind === 'ready') {
@@ -191,7 +154,6 @@ const workers = (() => {
       const reason = event.message || 'stopped';
       problems.push(`worker: ${reason}`);
       current.terminate();
-      endBlobMaker(current);
       if (++failures > kRestarts) {
         unavailable(reason);
         return;
