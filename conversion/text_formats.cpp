@@ -48,12 +48,26 @@ bool IsCsv(const unsigned char* bytes, std::size_t size) {
     return lineEnded && separated;
 }
 
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the text starts: after a UTF-8 byte order mark and blanks.
+std::size_t TextStart(const unsigned char* bytes, std::size_t size) {
+    std::size_t at = StartsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < size && IsBlank(bytes[at])) ++at;
+    return at;
+}
+
 }  // namespace
+
+bool RulesOutTextFormats(const unsigned char* bytes, std::size_t size) {
+    const std::size_t at = TextStart(bytes, size);
+    // A byte order mark or blanks cut off by the end decide nothing yet.
+    return at < size && (bytes[at] < 0x20 || bytes[at] == 0x7F);
+}
 
 TextFormat TextFormatOf(const unsigned char* bytes, std::size_t size) {
     if (size > kTextFormatBytes) size = kTextFormatBytes;
-    std::size_t at = StartsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
-    while (at < size && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+    const std::size_t at = TextStart(bytes, size);
     const unsigned char* text = bytes + at;
     const std::size_t left = size - at;
     if (StartsWith(text, left, "OziExplorer Track Point File")) return TextFormat::plt;

@@ -21,6 +21,12 @@ constexpr std::size_t kTextFormatBytes = 1024;
 // or one that is no UTF-8 comes soon in any of them.
 TextFormat TextFormatOf(const unsigned char* bytes, std::size_t size);
 
+// Whether the first size bytes of a file already make it none, whatever
+// follows: its first byte after a byte order mark and blanks is a control
+// character, as a tracks.bin's first byte almost always is. A stream judges
+// such a file at once rather than wait for kTextFormatBytes.
+bool RulesOutTextFormats(const unsigned char* bytes, std::size_t size);
+
 // The format's name as its users know it: "OziExplorer PLT", "GPX", "KML",
 // "GeoJSON", "CSV"; "" for none.
 const char* TextFormatTitle(TextFormat format);

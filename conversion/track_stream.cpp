@@ -99,12 +99,30 @@ TrackStream::TrackStream(const TrackOptions& options) : m_outline(options.outlin
 TrackStream::~TrackStream() = default;
 
 bool TrackStream::Feed(const unsigned char* bytes, std::size_t size) {
-    if (m_state == State::awaitingHeader && m_report.inputBytes == 0 && size > 0) {
-        m_report.textFormat = TextFormatOf(bytes, size);
-        if (m_report.textFormat != TextFormat::none) m_state = State::otherFormat;
-    }
     m_report.inputBytes += size;
-    if (m_state == State::otherFormat) return false;
+    if (m_state != State::judging) return TakeBytes(bytes, size);
+    // The first kTextFormatBytes are judged together, however they are cut.
+    if (m_start.empty() && (size >= kTextFormatBytes || RulesOutTextFormats(bytes, size))) return Judge(bytes, size);
+    const std::size_t taken = std::min(size, kTextFormatBytes - m_start.size());
+    m_start.insert(m_start.end(), bytes, bytes + taken);
+    if (m_start.size() < kTextFormatBytes && !RulesOutTextFormats(m_start.data(), m_start.size())) return true;
+    const std::vector<unsigned char> start = std::move(m_start);
+    return Judge(start.data(), start.size()) && TakeBytes(bytes + taken, size - taken);
+}
+
+bool TrackStream::Judge(const unsigned char* bytes, std::size_t size) {
+    m_report.textFormat = TextFormatOf(bytes, size);
+    if (m_report.textFormat != TextFormat::none) {
+        m_state = State::otherFormat;
+        return false;
+    }
+    m_state = State::awaitingHeader;
+    return TakeBytes(bytes, size);
+}
+
+bool TrackStream::TakeBytes(const unsigned char* bytes, std::size_t size) {
+    if (m_state == State::otherFormat || m_state == State::noTracks) return false;
+    if (size == 0) return true;
     if (m_state == State::awaitingHeader) {
         if (!FillRecord(m_header, m_headerBytes, bytes, size)) return true;
         DecideTracks();
@@ -125,6 +143,10 @@ bool TrackStream::Feed(const unsigned char* bytes, std::size_t size) {
 
 ConversionReport TrackStream::Finish() {
     m_report.inputBytes = std::max(m_report.inputBytes, m_inputSize);
+    if (m_state == State::judging) {
+        const std::vector<unsigned char> start = std::move(m_start);
+        Judge(start.data(), start.size());
+    }
     if (m_state == State::otherFormat) {
         m_report.status = ConversionStatus::otherFormat;
         return m_report;

@@ -165,8 +165,10 @@ public:
 
     // Takes the next size bytes of the input. Returns false once the rest of
     // the input can change nothing (the file holds no tracks, or is of a text
-    // format, judged by TextFormatOf on the first bytes fed, which should be
-    // kTextFormatBytes or the whole file).
+    // format). The text format is judged by TextFormatOf on the input's first
+    // kTextFormatBytes (or all of a shorter input), however they are cut:
+    // nothing is converted before then, unless its first bytes rule out
+    // every text format (RulesOutTextFormats), as a tracks.bin's do.
     bool Feed(const unsigned char* bytes, std::size_t size);
 
     // Ends the input and hands the rest of the text to the sink (a document of
@@ -177,6 +179,9 @@ public:
     ConversionReport Finish();
 
 private:
+    // Judges the input by its start (its first size bytes), then takes them.
+    bool Judge(const unsigned char* bytes, std::size_t size);
+    bool TakeBytes(const unsigned char* bytes, std::size_t size);
     void DecideTracks();
     void TakeRecords(const unsigned char* bytes, std::size_t records);
     void FormatRecords(const unsigned char* bytes, std::size_t records);
@@ -196,7 +201,8 @@ private:
     std::size_t m_headerBytes = 0;
     unsigned char m_piece[kTrackRecordSize] = {};  // the start of a record split between two Feeds
     std::size_t m_pieceBytes = 0;
-    enum class State { awaitingHeader, points, noTracks, otherFormat } m_state = State::awaitingHeader;
+    std::vector<unsigned char> m_start;  // the input's start while shorter than kTextFormatBytes
+    enum class State { judging, awaitingHeader, points, noTracks, otherFormat } m_state = State::judging;
 };
 
 // Converts the size bytes of a whole tracks.bin at bytes, as TrackStream does.

@@ -22,6 +22,10 @@
 // must keep a subset of the PLT's lines with the first and the last, and the
 // file written twice into one document must give its lines twice, the second
 // time after a break in the track line.
+// An input whose first bytes rule out text is no text track format, and one
+// that starts as a text track format does (TextFormatOf) is refused
+// by every way in, whole, in pieces, looked at and through files, with no
+// text and no output file.
 // One input in 64 also goes through real files (ConvertTrackFileTo), twice,
 // which must write the in-memory text and leave the input unchanged.
 #include <sys/stat.h>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "conversion/convert.h"
+#include "conversion/text_formats.h"
 #include "conversion/track_stream.h"
 
 namespace {
@@ -455,6 +460,10 @@ void CheckFiles(const std::uint8_t* data, std::size_t size, TrackFormat format, 
         const ConversionReport report = ConvertTrackFileTo(
             scratch.input.c_str(), TrackTarget{scratch.output.c_str(), name.c_str(), false, format});
         CHECK(report.status == inMemory.report.status && report.pointsWritten == inMemory.report.pointsWritten);
+        if (report.status == ConversionStatus::otherFormat) {
+            CHECK(access(scratch.output.c_str(), F_OK) != 0, scratch.output);
+            continue;
+        }
         const std::string written = ReadWhole(scratch.output);
         CHECK(written == inMemory.text, FirstDifference(written, inMemory.text));
     }
@@ -520,6 +529,19 @@ void CheckLookSimplifyAndMerge(const std::uint8_t* data, std::size_t size, const
     }
 }
 
+// Every way in refuses a text track file, writing nothing.
+void CheckRefused(const std::uint8_t* data, std::size_t size, bool throughFiles) {
+    for (const TrackFormat format : {TrackFormat::plt, TrackFormat::gpx, TrackFormat::kml, TrackFormat::geojson}) {
+        const Converted whole = ConvertWhole(data, size, format, "tracks.bin");
+        CHECK(whole.report.status == ConversionStatus::otherFormat && whole.text.empty(), TrackFormatName(format));
+        CheckPieces(data, size, format, "tracks.bin", whole);
+        if (throughFiles) CheckFiles(data, size, format, "tracks.bin", whole);
+    }
+    TrackStream look{TrackOptions{}};
+    look.Feed(data, size);
+    CHECK(look.Finish().status == ConversionStatus::otherFormat);
+}
+
 // A fixed share of inputs, the same inputs on every run.
 bool ThroughFiles(const std::uint8_t* data, std::size_t size) {
     std::uint32_t hash = 2166136261u;
@@ -530,6 +552,14 @@ bool ThroughFiles(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A stream may judge the input on its first bytes alone when they rule out text.
+    for (std::size_t start = 0; start <= size && start <= 8; ++start) {
+        CHECK(!RulesOutTextFormats(data, start) || TextFormatOf(data, size) == TextFormat::none);
+    }
+    if (TextFormatOf(data, size) != TextFormat::none) {
+        CheckRefused(data, size, ThroughFiles(data, size));
+        return 0;
+    }
     // The header record as far as the input fills it, the rest read as zero.
     std::uint8_t header[8] = {};
     std::memcpy(header, data, size < 8 ? size : 8);

@@ -42,7 +42,35 @@ TEST(TextFormatOf, KnowsTheTextFormatsByTheirFirstBytes) {
         {"lat,lon\n\xC0\xFF\xFE\x80,1\n", TextFormat::none},  // no UTF-8
         {"", TextFormat::none},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatOf(c.start), c.format) << c.start;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatOf(c.start), c.format) << c.start;
+        // No start of a text format is ruled out early.
+        for (std::size_t size = 0; size <= c.start.size() && c.format != TextFormat::none; ++size) {
+            EXPECT_FALSE(RulesOutTextFormats(reinterpret_cast<const unsigned char*>(c.start.data()), size)) << c.start;
+        }
+    }
+}
+
+TEST(TextFormatOf, RulesOutTextAtAControlCharacterFirst) {
+    const struct {
+        std::string start;
+        bool ruledOut;
+    } cases[] = {
+        {std::string("\x01\0\0\0", 4), true},  // a header record's number
+        {std::string("\0", 1), true},
+        {std::string("\xEF\xBB\xBF \r\n\x02", 7), true},
+        {"\x7F", true},
+        {"", false},
+        {"\xEF\xBB", false},  // a byte order mark, cut off
+        {" \r\n\t", false},
+        {"<", false},
+        {"lat,lon", false},
+        {"\xFF\x01", false},  // decided on the first byte alone
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RulesOutTextFormats(reinterpret_cast<const unsigned char*>(c.start.data()), c.start.size()), c.ruledOut)
+            << testing::PrintToString(c.start);
+    }
 }
 
 // A tracks.bin is binary numbers: none is ever taken for text, whatever its
@@ -86,7 +114,7 @@ TEST(TrackStream, ARefusedFileAddsNothingToADocument) {
             TrackDocument trip(format, "trip", [&text](const char* bytes, std::size_t size) { text.append(bytes, size); });
             if (withGpx) {
                 TrackStream refused(trip, "day.gpx");
-                EXPECT_FALSE(refused.Feed(reinterpret_cast<const unsigned char*>(kGpx), sizeof kGpx - 1));
+                refused.Feed(reinterpret_cast<const unsigned char*>(kGpx), sizeof kGpx - 1);
                 const ConversionReport report = refused.Finish();
                 EXPECT_EQ(report.status, ConversionStatus::otherFormat);
                 EXPECT_EQ(report.inputBytes, sizeof kGpx - 1);
@@ -98,6 +126,31 @@ TEST(TrackStream, ARefusedFileAddsNothingToADocument) {
             return text;
         };
         EXPECT_EQ(document(true), document(false)) << TrackFormatName(format);
+    }
+}
+
+// The start is judged as one, wherever the pieces fed are cut: a first line
+// of text and binary after it is a tracks.bin, converted, and a GPX is refused.
+TEST(TrackStream, JudgesTheStartWhereverItIsCut) {
+    const std::string textThenBinary = std::string("55.7,37.6\r\n") +  // the header record and 3 bytes more
+                                       std::string("\xFF\xFF\x00\xFF\x94\x39\xC0\x1A\x49\x34\xA5\x27", 12) +
+                                       "\x94\x39\xC1\x1A\x49\x34\xA6";  // cut off by the end: no point
+    for (const std::string& input : {textThenBinary, std::string(kGpx)}) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+        std::string whole;
+        const ConversionReport wholeReport = ConvertTrackBytes(bytes, input.size(), TrackFormat::plt, "day.plt",
+            [&whole](const char* text, std::size_t size) { whole.append(text, size); });
+        EXPECT_EQ(wholeReport.status, input == kGpx ? ConversionStatus::otherFormat : ConversionStatus::converted);
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+            std::string text;
+            TrackStream stream(TrackFormat::plt, "day.plt", [&text](const char* piece, std::size_t size) { text.append(piece, size); });
+            stream.Feed(bytes, cut);
+            stream.Feed(bytes + cut, input.size() - cut);
+            const ConversionReport report = stream.Finish();
+            EXPECT_EQ(report.status, wholeReport.status) << cut;
+            EXPECT_EQ(report.pointsWritten, wholeReport.pointsWritten) << cut;
+            EXPECT_EQ(text, whole) << cut;
+        }
     }
 }
 
