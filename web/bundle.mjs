@@ -49,6 +49,8 @@ const worker = '\n' + inlinable(
    read(here, 'src', 'blob_io.js'),
    read(here, 'src', 'worker.js'), read(here, 'src', 'worker_bytes.js')]
     .join('\n'), 'the worker');
+// The Blob maker, which the page starts beside each converting worker.
+const blobMaker = '\n' + inlinable(read(here, 'src', 'blob_maker.js'), 'the Blob maker');
 // The page's own script, a file a job (src/page.js says which), in this
 // order: each uses what those before it declare. They share one function's
 // scope, so that nothing of theirs is global but what the page gives its tests.
@@ -81,6 +83,7 @@ const page = read(here, 'src', 'page.html')
   .replaceAll('@VERSION@', () => options.version)
   .replace('@STYLE@', () => style)
   .replace('@WORKER@', () => worker)
+  .replace('@BLOB_MAKER@', () => blobMaker)
   .replace('@CORE@', () => coreWasm)
   .replace('@SCRIPT@', () => script);
 writeFileSync(options.out, page);

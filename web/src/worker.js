@@ -31,6 +31,10 @@
 //   at once and answer { id, cancelled: true }.
 // - { kind: 'core', module }: the core's WebAssembly.Module, compiled by the
 //   page; every job waits for it.
+// - { kind: 'blob', part, buffer, blob }: the Blob the page's Blob maker made
+//   of a part of a conversion's text, which the worker sent as { kind: 'blob
+//   part', part, buffer, size } (src/worker_bytes.js); { kind: 'blob', part,
+//   failed } when the Blob maker failed.
 // The files of a job (and a zip's Blobs) are read by the page, not here: a
 // File or Blob given to a worker cannot be read in it in every engine (WebKit
 // refuses it on a page opened from disk), while the page's own thread reads
@@ -109,6 +113,10 @@ self.onmessage = (event) => {
     self.postMessage({ kind: 'step', step: 'module arrived' });
     coreModule = job.module;
     coreArrived();
+    return;
+  }
+  if (job.kind === 'blob') {
+    blobArrived(job);
     return;
   }
   // A folder's order is wanted before its files can be listed: answered

@@ -9,51 +9,50 @@ const kBlobPartBytes = 16 * 1024 * 1024;
 const kSpareBuffers = 4;
 
 // Making a Blob of a part costs the browser about as much as converting it,
-// so Blobs are made on a thread of their own while the core goes on: each
-// part goes there as a buffer given away, with its number, and comes back
-// with its Blob, to be filled again (fresh memory costs more to write than
-// memory written before). Where a worker may start no worker (WebKit on a
-// page opened from disk), they are made here, between the core's pieces.
-const kBlobMakerSource = `'use strict';
-  onmessage = ({ data: { part, buffer, size } }) => {
-    const blob = new Blob([new Uint8Array(buffer, 0, size)]);
-    postMessage({ part, buffer, blob }, [buffer]);
-  };`;
-function startBlobMaker() {
-  try {
-    return new Worker(URL.createObjectURL(new Blob([kBlobMakerSource], { type: 'text/javascript' })));
-  } catch {
-    const here = {
-      postMessage: ({ part, buffer, size }) => setTimeout(() => {
-        here.onmessage({ data: { part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) } });
-      }),
-    };
-    return here;
-  }
-}
+// so Blobs are made on a thread of their own while the core goes on, the
+// Blob maker (src/blob_maker.js): each part goes there as a buffer given
+// away, with its number, and comes back with its Blob, to be filled again
+// (fresh memory costs more to write than memory written before). The page
+// starts the Blob maker and passes the parts between the two: a worker may
+// start no worker in every engine (WebKit on a page opened from disk, and
+// Firefox under its test driver now and then blocked one that did for good),
+// and a MessagePort between two workers would copy each part (Firefox carries
+// a port's messages through its parent process). A worker's message to its
+// page gives a buffer away without a copy.
 const spareBuffers = [];
 const blobsAwaited = new Map();  // part number: { made, failed }
 let lastPart = 0;
 let blobMaker = null;
-// A maker that fails fails the Blobs it was making, and is replaced. It is
-// not ended: the Blobs it made before may still be read.
+// The Blob maker as this worker sees it. One that fails fails the Blobs it
+// was making, and the next part goes to a new one.
 function useBlobMaker() {
-  const maker = startBlobMaker();
+  const maker = {
+    postMessage: ({ part, buffer, size }, transfer) => self.postMessage({ kind: 'blob part', part, buffer, size }, transfer),
+  };
   blobMaker = maker;
-  maker.onmessage = ({ data: { part, buffer, blob } }) => {
+  maker.onmessage = ({ data: { part, buffer, blob, failed } }) => {
+    if (failed !== undefined) {
+      maker.onerror({ message: failed });
+      return;
+    }
     if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
     const awaited = blobsAwaited.get(part);
     blobsAwaited.delete(part);
     if (awaited) awaited.made(blob);
   };
   maker.onerror = (event) => {
-    if (event.preventDefault) event.preventDefault();
     for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
     blobsAwaited.clear();
     if (blobMaker === maker) useBlobMaker();
   };
 }
 useBlobMaker();
+
+// The page's answer to a part: { part, buffer, blob }, or { part, failed }
+// when the Blob maker failed (every part it was making failed with it).
+function blobArrived(answer) {
+  blobMaker.onmessage({ data: answer });
+}
 
 // The pieces of files asked of the page and not yet come: `${id}/${index}`:
 // { got, failed }. One at a time per file.

@@ -98,6 +98,53 @@ const workers = (() => {
   let isCompiled = false;
   compiled.then(() => { isCompiled = true; }, (error) => unavailable(String(error && error.message || error)));
 
+  // The Blob maker (src/blob_maker.js), started here on the first part of a
+  // conversion's text the converting worker sends, which passes here both
+  // ways (src/worker_bytes.js says why). One that fails fails the parts it
+  // was making, and the next part starts another. It is not ended: the Blobs
+  // it made may still be read. Where none can start, the page makes the Blob.
+  const blobMaker = (() => {
+    const url = URL.createObjectURL(new Blob([document.querySelector('#blob-maker-source').textContent],
+                                             { type: 'text/javascript' }));
+    let maker = null;
+    let lastNumber = 0;
+    const making = new Map();  // number: { current, part }, current the worker that sent it
+    function startMaker() {
+      try {
+        maker = new Worker(url);
+      } catch {
+        return;
+      }
+      const started = maker;
+      started.onmessage = ({ data: { number, buffer, blob } }) => {
+        const { current, part } = making.get(number) || {};
+        making.delete(number);
+        if (current === worker) current.postMessage({ kind: 'blob', part, buffer, blob }, [buffer]);
+      };
+      started.onerror = (event) => {
+        event.preventDefault();
+        if (maker === started) maker = null;
+        problems.push(`Blob maker: ${event.message || 'stopped'}`);
+        for (const { current, part } of making.values()) {
+          if (current === worker) current.postMessage({ kind: 'blob', part, failed: event.message || 'no Blob could be made' });
+        }
+        making.clear();
+      };
+    }
+    return {
+      make(current, { part, buffer, size }) {
+        if (!maker) startMaker();
+        if (!maker) {
+          current.postMessage({ kind: 'blob', part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) }, [buffer]);
+          return;
+        }
+        const number = ++lastNumber;
+        making.set(number, { current, part });
+        maker.postMessage({ number, buffer, size }, [buffer]);
+      },
+    };
+  })();
+
   function start() {
     const current = new Worker(url);
     worker = current;
@@ -119,6 +166,8 @@ const workers = (() => {
       if (answer.kind === 'alive') {
         steps.push('alive');
         handCore();
+      } else if (answer.kind === 'blob part') {
+        blobMaker.make(current, answer);
       } else if (answer.kind === 'step') {
         steps.push(answer.step);
       } else if (answer.kind === 'ready') {
