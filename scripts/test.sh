@@ -26,12 +26,7 @@ run_ctest native
 # server, against the native tracks2plt; the formatter's sampled check runs
 # in the WebAssembly build too, under node.
 configure_and_build_web web -DQUORVANE_TESTS=ON -DQUORVANE_TRACKS2PLT="$QUORVANE_BUILD_ROOT/native/cli/tracks2plt"
-run_ctest web -E firefox
-# Firefox under its driver now and then still leaves the page's core unmade
-# (its worker says it runs, then nothing): until that is found, a Firefox
-# suite that fails is run once more, and passes only if that run passes
-# whole; the first run's failures stay in the output.
-run_ctest web -R firefox --repeat until-pass:2
+run_ctest web
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang, and a minute of fuzzing the conversion (fuzz/). The exhaustive
