@@ -123,12 +123,14 @@ const workers = (() => {
       };
       started.onerror = (event) => {
         event.preventDefault();
-        if (maker === started) maker = null;
-        problems.push(`Blob maker: ${event.message || 'stopped'}`);
-        for (const { current, part } of making.values()) {
-          if (current === worker) current.postMessage({ kind: 'blob', part, failed: event.message || 'no Blob could be made' });
+        if (maker !== started) return;
+        maker = null;
+        const reason = event.message || 'no Blob could be made';
+        problems.push(`Blob maker: ${reason}`);
+        for (const [number, { current, part }] of making) {
+          making.delete(number);
+          if (current === worker) current.postMessage({ kind: 'blob', part, failed: reason });
         }
-        making.clear();
       };
     }
     return {

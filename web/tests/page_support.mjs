@@ -112,10 +112,11 @@ export async function closeClean(page, expected = []) {
 // A script run before the page's own (engine.open's initScript, where
 // can.initScript): with compile 'slow' or 'fails', the page's
 // WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
-// cannot be read; worker, source appended to the worker's script.
-export const beforeThePage = ({ compile = null, unreadable = [], worker = '' }) => ({
-  argument: [compile, unreadable, worker],
-  script: ([compileFault, unreadableNames, appended]) => {
+// cannot be read; worker, source appended to the worker's script; blobMaker,
+// source put before the Blob maker's script.
+export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '' }) => ({
+  argument: [compile, unreadable, worker, blobMaker],
+  script: ([compileFault, unreadableNames, appended, makerStart]) => {
     const compile = WebAssembly.compile;
     if (compileFault === 'slow') {
       WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -134,6 +135,16 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '' }) 
         if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
         URL.createObjectURL = create;
         return create(new Blob([blob, appended], { type: blob.type }));
+      };
+    }
+    if (makerStart) {
+      // The Blob maker's script is the page's own text, made a Blob.
+      window.Blob = class extends Blob {
+        constructor(parts, options) {
+          const maker = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
+            parts[0].includes('// The Blob maker:');
+          super(maker ? [makerStart, ...parts] : parts, options);
+        }
       };
     }
   },

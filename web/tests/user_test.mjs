@@ -421,14 +421,12 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
-  // Appended to the worker's script, as if these went wrong: the first
-  // download of once.bin gets no Blob; the Blob maker dies while it makes the
-  // first download of dies.bin.
+  // Appended to the worker's script, as if this went wrong: the first
+  // download of once.bin gets no Blob.
   const kFaults = `
     {
       const convertFile = convert;
       let failedOnce = false;
-      let died = false;
       convert = async (core, job) => {
         if (job.file.name === 'once.bin' && !failedOnce) {
           failedOnce = true;
@@ -440,14 +438,6 @@ describe('races', () => {
           } finally {
             maker.postMessage = post;
           }
-        }
-        if (job.file.name === 'dies.bin' && !died) {
-          died = true;
-          const maker = blobMaker;
-          maker.postMessage = () => setTimeout(() => {
-            if (maker.terminate) maker.terminate();
-            maker.onerror({ message: 'the Blob maker died' });
-          });
         }
         return convertFile(core, job);
       };
@@ -469,18 +459,28 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
+  // Put before the Blob maker's script: the first part of a text the page
+  // ever hands it kills it.
+  const kMakerDies = `
+    self.addEventListener('message', (event) => {
+      if (event.data.number !== 1) return;
+      event.stopImmediatePropagation();
+      throw new Error('the Blob maker died');
+    });`;
+
   test('a Blob maker that died: the download tried again made by a new one', { skip: needsInitScript }, async () => {
     // Above 4 MiB, so that no download is made before it is asked for.
     const root = writeTree({ 'dies.bin': straightTrack(524300) });
-    const page = await engine.open({ initScript });
+    const page = await engine.open({ initScript: beforeThePage({ blobMaker: kMakerDies }) });
     await page.setFiles('#pick-files', join(root, 'dies.bin'));
     await settled(page, 1);
     await page.click('#list > li .download[data-format="plt"]');
     await page.waitFor(() => !document.querySelector('#list .problem').hidden);
-    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(the Blob maker died\)\.$/);
+    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(.*the Blob maker died\)\.$/);
     const saved = await page.download('#list > li .download[data-format="plt"]');
     assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'plt', 'dies_bin.plt', ['dies.bin'])));
     await page.waitFor(() => document.querySelector('#list .problem').hidden);
+    await closeClean(page, [/^Blob maker: .*the Blob maker died/]);
     rmSync(root, { recursive: true });
   });
 
