@@ -247,11 +247,12 @@ name=$(gpsbabel -t -i ozi,codec=windows-1251 -f "Треки Руссы/трек_
 [ "$name" = "$description" ] || problem "GPSBabel reads the track's name as '$name'"
 end
 
-# A folder's tracks.bin files in the order Windows sorts their paths, the
-# order the native build gives too (tracks2plt_test.cpp holds the same list).
+# A folder's tracks.bin files in the order Windows Explorer shows their paths
+# (numbers as numbers), the order the native build gives too
+# (path_order_test.cpp holds these names among others).
 begin "a folder's files in Windows' order of their paths"
 in_order=('#1' '(x)' '1a' 'a!b' 'a$b' 'a%b' 'a&b' 'a,b' 'a;b' 'a@b' 'a[b' 'a^b' 'a{b' 'a~b' 'a+b' 'a=b' 'ab'
-  "a'b" 'a-c' 'apple' 'day 1' 'day.1' 'day_1' 'day1' 'day-1' 'day10' 'Day2' 'Zebra' 'Дача' 'дом' 'ёж' 'Ель')
+  "a'b" 'a-c' 'apple' 'day 1' 'day.1' 'day_1' 'day1' 'day-1' 'Day2' 'day10' 'Zebra' 'Дача' 'дом' 'ёж' 'Ель')
 rm -rf ordered && mkdir ordered
 for ((i = ${#in_order[@]} - 1; i >= 0; i--)); do
   mkdir "ordered/${in_order[i]}" && one_point "ordered/${in_order[i]}/tracks.bin"
