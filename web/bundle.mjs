@@ -49,7 +49,7 @@ const worker = '\n' + inlinable(
    read(here, 'src', 'blob_io.js'),
    read(here, 'src', 'worker.js'), read(here, 'src', 'worker_bytes.js')]
     .join('\n'), 'the worker');
-// The Blob maker, which the page starts beside each converting worker.
+// The Blob maker, which the page starts and hands the parts of a conversion's text.
 const blobMaker = '\n' + inlinable(read(here, 'src', 'blob_maker.js'), 'the Blob maker');
 // The page's own script, a file a job (src/page.js says which), in this
 // order: each uses what those before it declare. They share one function's
