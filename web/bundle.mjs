@@ -1,8 +1,10 @@
 // Makes Quorvane.html, a page that holds everything it runs: its template
-// (src/page.html) with Leaflet's and the page's style sheets, Leaflet and the
-// page's script, and the worker's script (the core compiled by emscripten, its
-// loader and its WebAssembly, then src/worker.js) inlined, under a
-// Content-Security-Policy that lets nothing but map tiles leave the page.
+// (src/page.html) with Leaflet's and the page's style sheets, the page's
+// script (src/page.js and what it imports, Leaflet among them), the worker's
+// (the core compiled by emscripten, its loader and its WebAssembly, then
+// src/worker.js and what it imports) and the Blob maker's (src/blob_maker.js)
+// inlined, each script bundled by esbuild, under a Content-Security-Policy
+// that lets nothing but map tiles leave the page.
 //
 //   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html
 //
@@ -12,6 +14,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import { build } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { values: options } = parseArgs({
@@ -42,23 +45,38 @@ const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 
 // once for every worker it starts: the loader's own way in (a fetch of the
 // file, or of a data: URL) is a request, which the policy refuses.
 const coreWasm = readFileSync(options.core.replace(/\.js$/, '.wasm')).toString('base64');
-// The worker's script is strict, and its first statement tells the page that
-// it runs: before the loader, whose start takes a while on a slow device.
+// An entry of src and what it imports as one classic script, strict, in one
+// function's scope: nothing of it is global but what it gives the page's
+// tests. Leaflet is imported as the global its own build for browsers
+// (dist/leaflet.js, minified and under its licence's notice) defines, put
+// before the page's script as it comes: esbuild would write it out anew.
+const leafletGlobal = {
+  name: 'leaflet-global',
+  setup(build) {
+    build.onResolve({ filter: /^leaflet$/ }, () => ({ path: 'leaflet', namespace: 'global' }));
+    build.onLoad({ filter: /^leaflet$/, namespace: 'global' }, () => ({ contents: 'module.exports = L;', loader: 'js' }));
+  },
+};
+const bundled = async (entry) => (await build({
+  entryPoints: [join(here, 'src', entry)],
+  absWorkingDir: here,
+  bundle: true,
+  format: 'iife',
+  banner: { js: "'use strict';" },
+  plugins: [leafletGlobal],
+  charset: 'utf8',
+  write: false,
+  logLevel: 'error',
+})).outputFiles[0].text;
+
+// The worker's first statement tells the page that it runs: before the
+// loader, whose start takes a while on a slow device.
 const worker = '\n' + inlinable(
-  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), read(here, 'src', 'names.js'),
-   read(here, 'src', 'blob_io.js'),
-   read(here, 'src', 'worker.js'), read(here, 'src', 'worker_bytes.js')]
-    .join('\n'), 'the worker');
+  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), await bundled('worker.js')].join('\n'),
+  'the worker');
 // The Blob maker, which the page starts and hands the parts of a conversion's text.
-const blobMaker = '\n' + inlinable(read(here, 'src', 'blob_maker.js'), 'the Blob maker');
-// The page's own script, a file a job (src/page.js says which), in this
-// order: each uses what those before it declare. They share one function's
-// scope, so that nothing of theirs is global but what the page gives its tests.
-const kPageScripts = ['texts.js', 'language.js', 'names.js', 'file_feeds.js', 'worker_client.js', 'map_view.js', 'rows.js',
-                      'batch.js', 'whole.js', 'pickers.js', 'page.js'];
-const pageScript = ['(() => {', "'use strict';", ...kPageScripts.map((name) => read(here, 'src', name)), '})();']
-  .join('\n');
-const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), pageScript].join('\n;\n'), 'the page script');
+const blobMaker = '\n' + inlinable(await bundled('blob_maker.js'), 'the Blob maker');
+const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('page.js')].join('\n;\n'), 'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
 // may start no worker from a file) and inherits this policy: its WebAssembly

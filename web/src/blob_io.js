@@ -1,6 +1,6 @@
 // Reading Blobs and Files in pieces, and zip files made of Blobs: the
 // worker's (src/worker.js), and plain enough to run under node for its tests.
-// Strict, as the worker's script is.
+import { numberedName } from './names.js';
 
 // Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
 // at most pieceBytes, until use returns false or throws (then so does this);
@@ -9,7 +9,12 @@
 // Read as a stream: several times faster than File.slice in pieces. Not with
 // a reader that fills a buffer of ours ("byob"), faster still, because
 // chromium 156 left such reads unanswered now and then after a few dozen files.
-async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
+/**
+ * @param {{ stream(): ReadableStream<Uint8Array> }} blob
+ * @param {(bytes: Uint8Array) => boolean} use
+ * @param {number} [pieceBytes]
+ */
+export async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
   const reader = blob.stream().getReader();
   let ended = false;
   try {
@@ -40,6 +45,7 @@ const kCrcTable = (() => {
   return table;
 })();
 
+/** @param {{ stream(): ReadableStream<Uint8Array> }} blob */
 async function crc32(blob) {
   let crc = -1;
   await readInPieces(blob, (bytes) => {
@@ -56,6 +62,7 @@ const kZip32Limit = 0xFFFFFFFF;
 const kZip16Limit = 0xFFFF;
 
 // A zip64 extra field holding values.
+/** @param {number[]} values */
 function zip64Field(values) {
   const field = new DataView(new ArrayBuffer(4 + 8 * values.length));
   field.setUint16(0, 0x0001, true);
@@ -67,6 +74,7 @@ function zip64Field(values) {
 // A date (milliseconds since 1970) as MS-DOS writes it into a zip: the local
 // time and date in one 32-bit value, to the even second, held to the years
 // the format has (1980 to 2107). A date not given is 1980-01-01 00:00.
+/** @param {number} [milliseconds] */
 function dosDateTime(milliseconds) {
   if (milliseconds === undefined) return 0x00210000;
   const date = new Date(Math.min(Math.max(milliseconds, new Date(1980, 0, 1).getTime()),
@@ -84,11 +92,20 @@ function dosDateTime(milliseconds) {
 // The zip64 fields are written only where a size, an offset or the count
 // needs them; limit, for tests, makes them needed sooner. beforeEach() is
 // called before each entry is read, and may throw to end the making.
-async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {}) {
+/**
+ * @param {{ name: string, blob: Blob, modified?: number, source?: { stream(): ReadableStream<Uint8Array> } }[]} entries
+ * @param {number} [limit]
+ * @param {() => void} [beforeEach]
+ * @returns {Promise<Blob>}
+ */
+export async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {}) {
+  /** @type {BlobPart[]} */
   const parts = [];
+  /** @type {(DataView<ArrayBuffer> | Uint8Array<ArrayBuffer>)[]} */
   const central = [];
   let offset = 0;
   const encoder = new TextEncoder();
+  /** @param {number} signature @param {number} size */
   const record = (signature, size) => {
     const view = new DataView(new ArrayBuffer(size));
     view.setUint32(0, signature, true);
@@ -167,7 +184,8 @@ const kWindowsDeviceNames = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
 // character it cannot hold made "_", a dot or space at the end and a device
 // name given a "_" after them; a name met again (letter case aside) is
 // numbered (numberedName, src/names.js).
-function windowsEntryNames(names) {
+/** @param {string[]} names */
+export function windowsEntryNames(names) {
   const taken = new Set();
   return names.map((given) => {
     const valid = given.replace(kNotInWindowsNames, '_').replace(/[. ]$/, '_') || '_';

@@ -3,16 +3,26 @@
 // File given to a worker cannot be read there in every engine, while the
 // page reads it in all of them. Only the piece being read and those the
 // worker holds are in memory.
+import { reasonOf } from './reason.js';
 
-class FileFeeds {
+/** @typedef {{ reader: ReadableStreamDefaultReader<Uint8Array>, rest: Uint8Array | null }} Feed */
+
+export class FileFeeds {
   // pieceBytes: the most bytes handed over at once.
   constructor(pieceBytes = 1024 * 1024) {
     this.pieceBytes = pieceBytes;
-    this.feeds = new Map();  // `${id}/${index}`: { reader, rest, reading }
+    /** @type {Map<string, Feed>} */
+    this.feeds = new Map();  // `${id}/${index}`: its file's reader, and what it read past the last piece
   }
 
   // Answers the worker's ask for the next piece of file, the index-th file of
   // job id: with the piece, its end, or why it cannot be read.
+  /**
+   * @param {Worker} worker
+   * @param {number} id
+   * @param {number} index
+   * @param {Blob} file
+   */
   async next(worker, id, index, file) {
     const key = `${id}/${index}`;
     let feed = this.feeds.get(key);
@@ -20,21 +30,27 @@ class FileFeeds {
       feed = { reader: file.stream().getReader(), rest: null };
       this.feeds.set(key, feed);
     }
+    /** @type {import('./messages.js').ToWorker} */
     let answer;
     try {
       const piece = await this.read(feed);
       if (this.feeds.get(key) !== feed) return;  // stopped meanwhile
-      answer = piece ? { bytes: piece.buffer, size: piece.length } : { done: true };
+      answer = piece ? { kind: 'piece', id, file: index, bytes: piece.buffer, size: piece.length }
+        : { kind: 'piece', id, file: index, done: true };
       if (!piece) this.feeds.delete(key);
     } catch (error) {
       if (this.feeds.get(key) !== feed) return;
       this.feeds.delete(key);
-      answer = { failed: String(error && error.message || error) };
+      answer = { kind: 'piece', id, file: index, failed: reasonOf(error) };
     }
-    worker.postMessage({ kind: 'piece', id, file: index, ...answer }, answer.bytes ? [answer.bytes] : []);
+    worker.postMessage(answer, 'bytes' in answer ? [answer.bytes] : []);
   }
 
   // The next piece of a feed, up to pieceBytes, in a buffer of its own; null at the end.
+  /**
+   * @param {Feed} feed
+   * @returns {Promise<Uint8Array<ArrayBuffer> | null>}
+   */
   async read(feed) {
     const piece = new Uint8Array(this.pieceBytes);
     let filled = 0;
@@ -55,6 +71,10 @@ class FileFeeds {
   }
 
   // Reads no more of the index-th file of job id, or of any of its files.
+  /**
+   * @param {number} id
+   * @param {number | null} [index]
+   */
   stop(id, index = null) {
     for (const [key, feed] of this.feeds) {
       if (key === `${id}/${index}` || (index === null && key.startsWith(`${id}/`))) {

@@ -1,6 +1,16 @@
 // The page's language, and how it writes texts, numbers, dates and sizes in
 // it: Russian or English, as the person last chose, else as the browser
 // prefers (Russian when it puts Russian before English).
+import { elements } from './dom.js';
+import { kTexts } from './texts.js';
+
+/**
+ * @typedef {import('./texts.js').Language} Language
+ * @typedef {import('./texts.js').TextKey} TextKey
+ * @typedef {import('./texts.js').TextForms} TextForms
+ * @typedef {Record<string, string | number>} TextValues
+ */
+
 const kLanguageKey = 'quorvane.language';
 
 // Whether the browser keeps what the page stores (a page opened from disk
@@ -13,6 +23,7 @@ function storedLanguage() {
   }
 }
 
+/** @type {Language} */
 let language = (() => {
   const stored = storedLanguage();
   if (stored === 'ru' || stored === 'en') return stored;
@@ -25,18 +36,33 @@ let language = (() => {
 
 // The text of key, each {name} replaced by values[name] (a number written
 // as the language writes it); of a text by plural, the form values.count takes.
-function text(key, values = {}) {
+/**
+ * @param {TextKey} key
+ * @param {TextValues} [values]
+ * @returns {string}
+ */
+export function text(key, values = {}) {
+  /** @type {TextForms} */
   const forms = kTexts[language][key];
-  const chosen = typeof forms === 'string' ? forms : forms[new Intl.PluralRules(language).select(values.count)] ?? forms.other;
-  return chosen.replace(/\{(\w+)\}/g, (_, name) => (typeof values[name] === 'number' ? number(values[name]) : values[name]));
+  const chosen = typeof forms === 'string' ? forms
+    : forms[new Intl.PluralRules(language).select(Number(values.count))] ?? forms.other;
+  return chosen.replace(/\{(\w+)\}/g, (_, name) => {
+    const value = values[name];
+    return typeof value === 'number' ? number(value) : value;
+  });
 }
 
 // A number with digits decimals, as the language writes it.
-const number = (value, digits = 0) => value.toLocaleString(language, {
+/**
+ * @param {number} value
+ * @param {number} [digits]
+ */
+export const number = (value, digits = 0) => value.toLocaleString(language, {
   minimumFractionDigits: digits, maximumFractionDigits: digits });
 
 // Metres as the person typed them: every decimal of the value, none added.
-function metresText(value) {
+/** @param {number} value */
+export function metresText(value) {
   const written = String(value);
   const decimals = written.includes('e') ? 20 : (written.split('.')[1] || '').length;
   return value.toLocaleString(language, { maximumFractionDigits: Math.min(decimals, 20) });
@@ -44,14 +70,17 @@ function metresText(value) {
 
 // A decimal written by the core (a coordinate, "55.727578"), with the
 // language's decimal sign.
-const decimal = (written) => (language === 'ru' ? written.replace('.', ',') : written);
+/** @param {string} written */
+export const decimal = (written) => (language === 'ru' ? written.replace('.', ',') : written);
 
 // A file's last change, to the minute: a daily log's day and end.
-const dateOf = (milliseconds) => new Date(milliseconds).toLocaleString(language, {
+/** @param {number} milliseconds */
+export const dateOf = (milliseconds) => new Date(milliseconds).toLocaleString(language, {
   day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' });
 
 // A size in bytes, kB or MB (of 1,000 and 1,000,000 bytes).
-function sizeOf(bytes) {
+/** @param {number} bytes */
+export function sizeOf(bytes) {
   if (bytes < 1000) return text('sizeBytes', { count: bytes });
   if (bytes < 1000000) return text('sizeKb', { count: number(bytes / 1000, 1) });
   return text('sizeMb', { count: number(bytes / 1000000, 1) });
@@ -60,7 +89,8 @@ function sizeOf(bytes) {
 // A distance in metres, as typed into Simplify: a number of 0 or more, its
 // decimal sign a dot or a comma in either language; empty is 0. NaN when it
 // is no such number.
-function parseMetres(typed) {
+/** @param {string} typed */
+export function parseMetres(typed) {
   const value = typed.trim().replace(',', '.');
   if (value === '') return 0;
   return /^(\d+\.?\d*|\.\d+)$/.test(value) ? Number(value) : NaN;
@@ -69,18 +99,29 @@ function parseMetres(typed) {
 // Every element's text in the language: [data-text] its content (with the
 // values of [data-values], JSON), [data-label] its accessible name (key
 // LABELLabel).
-function translate(root = document) {
-  for (const element of root.querySelectorAll('[data-text]')) {
-    element.textContent = text(element.dataset.text, element.dataset.values ? JSON.parse(element.dataset.values) : {});
+// The keys an element names are the page's own, checked against the texts
+// by the page's tests; here they are taken as given.
+/** @param {ParentNode} [root] */
+export function translate(root = document) {
+  for (const element of elements('[data-text]', root)) {
+    element.textContent = text(/** @type {TextKey} */ (element.dataset.text),
+                               element.dataset.values ? JSON.parse(element.dataset.values) : {});
   }
-  for (const element of root.querySelectorAll('[data-label]')) {
-    element.setAttribute('aria-label', text(`${element.dataset.label}Label`));
+  for (const element of elements('[data-label]', root)) {
+    element.setAttribute('aria-label', text(/** @type {TextKey} */ (`${element.dataset.label}Label`)));
   }
 }
 
-const languageChanged = [];  // what else to write anew: functions called after translate()
+/** @type {(() => void)[]} */
+export const languageChanged = [];  // what else to write anew: functions called after translate()
 
-function setLanguage(chosen, remember) {
+export const currentLanguage = () => language;
+
+/**
+ * @param {Language} chosen
+ * @param {boolean} remember  whether the choice is kept for the next visit
+ */
+export function setLanguage(chosen, remember) {
   language = chosen;
   if (remember) {
     try {
@@ -91,7 +132,7 @@ function setLanguage(chosen, remember) {
   }
   document.documentElement.lang = language;
   document.title = text('title');
-  for (const button of document.querySelectorAll('[data-language]')) {
+  for (const button of elements('[data-language]')) {
     button.setAttribute('aria-pressed', String(button.dataset.language === language));
   }
   translate();

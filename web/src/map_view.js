@@ -1,21 +1,48 @@
 // The map: OpenStreetMap's tiles while they load, a word on the map when they
 // cannot, its controls, attribution and scale bar in the page's language,
 // and the tracks, each a line with its start and end marked.
-const mapView = (() => {
+import * as L from 'leaflet';
+import { element } from './dom.js';
+import { languageChanged, number, text } from './language.js';
+
+/**
+ * The members of Leaflet's scale bar (1.9) that writing its label in the
+ * page's language needs: private to Leaflet, which has no option for the
+ * label's words; used by Scale alone.
+ * @typedef {{ _getRoundNum(metres: number): number, _mScale: HTMLElement,
+ *             _updateScale(scale: HTMLElement, label: string, ratio: number): void }} ScaleInternals
+ */
+
+/**
+ * A track drawn: its line and its marks, in a group not yet on the map.
+ * @typedef {{ group: L.FeatureGroup, line: L.Polyline }} Drawn
+ */
+
+/**
+ * What a track's mark is named by, in its options: the text of its words,
+ * and the track's path in them.
+ * @typedef {{ naming?: 'trackStart' | 'trackEnd', path?: string }} MarkOptions
+ */
+
+export const mapView = (() => {
   const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   const kPadding = 20;
 
   // Whether the person asked for less motion: the map then jumps where it
   // would glide.
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
-  const container = document.querySelector('#map');
+  const container = element('#map');
   const map = L.map(container, { preferCanvas: true, worldCopyJump: true, zoomAnimation: !reducedMotion(),
                                  fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
                                  zoomControl: false })
     .setView([45, 60], 2);
 
   // Leaflet's scale bar, its units in the page's language.
-  const Scale = L.Control.Scale.extend({
+  const PageScale = L.Control.Scale.extend({
+    /**
+     * @this {ScaleInternals}
+     * @param {number} maxMetres
+     */
     _updateMetric(maxMetres) {
       const metres = this._getRoundNum(maxMetres);
       const label = metres < 1000 ? text('scaleMetres', { count: number(metres) })
@@ -23,7 +50,9 @@ const mapView = (() => {
       this._updateScale(this._mScale, label, metres / maxMetres);
     },
   });
+  const Scale = /** @type {new (options: L.Control.ScaleOptions) => L.Control.Scale} */ (/** @type {unknown} */ (PageScale));
   // Wide enough that the shortest bar (half of it) holds "1 000 км".
+  /** @type {L.Control.Scale} */
   const scale = new Scale({ imperial: false, maxWidth: 150 }).addTo(map);
 
   // The tiles, and a word on the map while they cannot be had: offline, or
@@ -45,13 +74,14 @@ const mapView = (() => {
   window.addEventListener('offline', showTiles);
   showTiles();
   // The zoom buttons, named in the page's language: made anew as it changes.
+  /** @type {L.Control.Zoom | null} */
   let zoomControl = null;
   const nameControls = () => {
     if (zoomControl) zoomControl.remove();
     zoomControl = L.control.zoom({ zoomInTitle: text('zoomIn'), zoomOutTitle: text('zoomOut') }).addTo(map);
     const attribution = text('mapAttribution');
     if (tiles.options.attribution !== attribution) {
-      map.attributionControl.removeAttribution(tiles.options.attribution);
+      map.attributionControl.removeAttribution(tiles.options.attribution || '');
       tiles.options.attribution = attribution;
       if (map.hasLayer(tiles)) map.attributionControl.addAttribution(attribution);
     }
@@ -59,11 +89,15 @@ const mapView = (() => {
   nameControls();
 
   // A track's start and end are named in the page's language, on the map or off it.
+  /** @param {L.FeatureGroup} group */
   const nameMarks = (group) => group.eachLayer((layer) => {
-    if (layer.options.naming) layer.setTooltipContent(text(layer.options.naming, { path: layer.options.path }));
+    const { naming, path } = /** @type {MarkOptions} */ (layer.options);
+    if (naming) layer.setTooltipContent(text(naming, { path: path || '' }));
   });
   languageChanged.push(() => {
-    scale._update();
+    // Added again, the scale bar writes its label anew.
+    scale.remove();
+    scale.addTo(map);
     nameControls();
     map.eachLayer((layer) => { if (layer instanceof L.FeatureGroup) nameMarks(layer); });
   });
@@ -71,34 +105,51 @@ const mapView = (() => {
   // The view a fit gave, while the person has not moved it: kept fitted as
   // the map's size changes (a window narrowed, a phone turned, the list
   // shown). A fit leaves room for the note on the map.
+  /** @type {L.LatLngBounds | null} */
   let fitting = null;
+  /** @type {{ bounds: L.LatLngBounds, center: L.LatLng, zoom: number } | null} */
   let fitted = null;
   map.on('moveend', () => {
     if (fitting) fitted = { bounds: fitting, center: map.getCenter(), zoom: map.getZoom() };
     fitting = null;
   });
+  /**
+   * @param {L.LatLngBounds} bounds
+   * @param {boolean} animate
+   */
   function fitTo(bounds, animate) {
     const top = note.hidden ? kPadding : note.offsetTop + note.offsetHeight + kPadding / 2;
     fitting = bounds;
     map.fitBounds(bounds, { paddingTopLeft: [kPadding, top], paddingBottomRight: [kPadding, kPadding], animate });
   }
   new ResizeObserver(() => {
-    const unmoved = fitted && map.getZoom() === fitted.zoom && map.getCenter().equals(fitted.center);
+    const unmoved = fitted && map.getZoom() === fitted.zoom && map.getCenter().equals(fitted.center) ? fitted : null;
     map.invalidateSize();
-    if (unmoved) fitTo(fitted.bounds, false);
+    if (unmoved) fitTo(unmoved.bounds, false);
   }).observe(container);
 
   return {
     map,
 
-    // A track of points [latitude, longitude, ...] in colour, named path:
-    // { group, line }, not yet on the map.
+    /**
+     * A track of points [latitude, longitude, ...] in colour, named path.
+     * @param {ArrayLike<number>} drawn
+     * @param {string} colour
+     * @param {string} path
+     * @returns {Drawn}
+     */
     track(drawn, colour, path) {
+      /** @type {L.LatLngTuple[]} */
       const points = [];
       for (let i = 0; i < drawn.length; i += 2) points.push([drawn[i], drawn[i + 1]]);
       const line = L.polyline(points, { color: colour, weight: 3, opacity: 0.9 });
-      const mark = (point, fill, naming) => L.circleMarker(point, {
-        radius: 6, color: '#fff', weight: 2, fillColor: fill, fillOpacity: 1, naming, path }).bindTooltip('');
+      /**
+       * @param {L.LatLngTuple} point
+       * @param {string} fill
+       * @param {'trackStart' | 'trackEnd'} naming
+       */
+      const mark = (point, fill, naming) => L.circleMarker(point, /** @type {L.CircleMarkerOptions & MarkOptions} */ ({
+        radius: 6, color: '#fff', weight: 2, fillColor: fill, fillOpacity: 1, naming, path })).bindTooltip('');
       const group = L.featureGroup([
         line,
         mark(points[0], '#1a9641', 'trackStart'),
@@ -108,6 +159,10 @@ const mapView = (() => {
       return { group, line };
     },
 
+    /**
+     * @param {L.FeatureGroup} group
+     * @param {boolean} shown
+     */
     show(group, shown) {
       if (shown) {
         nameMarks(group);
@@ -119,6 +174,7 @@ const mapView = (() => {
 
     // The view fitted to every group on the map. Not animated: a fit asked
     // for while the map animates another is lost.
+    /** @param {L.FeatureGroup[]} groups */
     fit(groups) {
       const bounds = L.latLngBounds([]);
       for (const group of groups) if (map.hasLayer(group)) bounds.extend(group.getBounds());
@@ -127,6 +183,7 @@ const mapView = (() => {
 
     // The view fitted to group, and the map brought into view where the
     // page has scrolled it away (a phone's one column).
+    /** @param {L.FeatureGroup} group */
     zoomTo(group) {
       fitTo(group.getBounds(), !reducedMotion());
       const box = container.getBoundingClientRect();

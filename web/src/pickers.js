@@ -4,23 +4,51 @@
 // core's). Each pick or drop adds to the batch, in the order they were
 // made, even when a folder takes a while to walk; Clear drops those still
 // being walked.
-const pickers = (() => {
-  const $ = (selector) => document.querySelector(selector);
+import { announce, showNotice } from './announcer.js';
+import { element } from './dom.js';
+import { text, translate } from './language.js';
+import { reasonOf } from './reason.js';
+import { JobFailure, Owner, workers } from './worker_client.js';
+
+/**
+ * A file given, and its path from what was given.
+ * @typedef {{ file: File, path: string }} Found
+ */
+
+/**
+ * The pickers, each pick or drop handed to add as what it found.
+ * @param {(found: Found[]) => void} add
+ */
+export function startPickers(add) {
+  const $ = element;
+  /** @param {string} name */
   const isTracksBin = (name) => name.toLowerCase() === 'tracks.bin';
   // A folder that could not be walked, and why.
   class Unreadable extends Error {
+    /**
+     * @param {string} folder
+     * @param {unknown} error
+     */
     constructor(folder, error) {
-      super(String(error && (error.message || error.name) || error));
+      const said = error && typeof error === 'object'
+        ? ('message' in error && error.message) || ('name' in error && error.name) : '';
+      super(String(said || error));
       this.folder = folder;
     }
   }
   // The owner of the folders' order jobs, which no batch cancels.
   const orderOwner = new Owner();
+  /** @type {Promise<void>} */
   let added = Promise.resolve();  // the additions made so far, in order
   let cleared = 0;                // the Clears so far
+  let working = 0;                // the additions still being found
 
   // found, [{ file, path }] of one folder, in the core's order of their
   // paths; as found where the core cannot run, whose rows then say so.
+  /**
+   * @param {Found[]} found
+   * @returns {Promise<Found[]>}
+   */
   async function inFolderOrder(found) {
     if (found.length < 2) return found;
     try {
@@ -36,9 +64,10 @@ const pickers = (() => {
   // [{ folder, reason }] }, already under way) finds, after every addition
   // made before it, unless Clear came between; says which folders could not
   // be read.
+  /** @param {Promise<{ found: Found[], unreadable: { folder: string, reason: string }[] }>} finding */
   function addWhenFound(finding) {
     const at = cleared;
-    ++batch.working;
+    ++working;
     added = added.then(async () => {
       try {
         const { found, unreadable } = await finding;
@@ -49,17 +78,22 @@ const pickers = (() => {
         } else {
           showNotice('#pick-problem', null);
         }
-        if (found.length > 0 || unreadable.length === 0) addFiles(found);
+        if (found.length > 0 || unreadable.length === 0) add(found);
       } catch (error) {
-        if (at === cleared) showNotice('#pick-problem', 'problemRead', { reason: error.message });
+        if (at === cleared) showNotice('#pick-problem', 'problemRead', { reason: reasonOf(error) });
       } finally {
-        --batch.working;
+        --working;
       }
     });
   }
 
+  /**
+   * @param {FileSystemDirectoryEntry} directory
+   * @returns {Promise<FileSystemEntry[]>}
+   */
   function readAllEntries(directory) {
     const reader = directory.createReader();
+    /** @type {FileSystemEntry[]} */
     const all = [];
     return new Promise((resolve, reject) => {
       const more = () => reader.readEntries((entries) => {
@@ -74,6 +108,10 @@ const pickers = (() => {
   }
   // Every tracks.bin below directory, into found; a folder that cannot be
   // read throws an Unreadable naming it.
+  /**
+   * @param {FileSystemDirectoryEntry} directory
+   * @param {Found[]} found
+   */
   async function tracksBelow(directory, found) {
     let entries;
     try {
@@ -82,8 +120,9 @@ const pickers = (() => {
       throw new Unreadable(directory.fullPath.replace(/^\//, ''), error);
     }
     for (const entry of entries) {
-      if (entry.isDirectory) await tracksBelow(entry, found);
-      else if (isTracksBin(entry.name)) {
+      if (isDirectory(entry)) await tracksBelow(entry, found);
+      else if (isFile(entry) && isTracksBin(entry.name)) {
+        /** @type {File} */
         const file = await new Promise((resolve, reject) => entry.file(resolve, reject))
           .catch((error) => { throw new Unreadable(directory.fullPath.replace(/^\//, ''), error); });
         found.push({ file, path: entry.fullPath.replace(/^\//, '') });
@@ -104,25 +143,28 @@ const pickers = (() => {
     const hint = $('#drop [data-text="dropHint"]');
     if (!hint) return;
     hint.dataset.text = 'dropHintNoFolderDialog';
-    translate(hint.parentElement);
+    if (hint.parentElement) translate(hint.parentElement);
   }
   const agent = navigator.userAgent;
   if (/\b(X11|Linux)\b/.test(agent) && /AppleWebKit/.test(agent) && !/Chrom|Edg|OPR/.test(agent)) folderOnlyDragged();
-  $('#pick-files').addEventListener('change', (event) => {
-    addWhenFound(Promise.resolve({ found: [...event.target.files].map((file) => ({ file, path: file.name })),
+  const pickFiles = /** @type {HTMLInputElement} */ ($('#pick-files'));
+  pickFiles.addEventListener('change', () => {
+    addWhenFound(Promise.resolve({ found: [...pickFiles.files || []].map((file) => ({ file, path: file.name })),
                                    unreadable: [] }));
-    event.target.value = '';
+    pickFiles.value = '';
   });
-  $('#pick-folder').addEventListener('change', (event) => {
-    if ([...event.target.files].some((file) => !file.webkitRelativePath)) {
+  const pickFolder = /** @type {HTMLInputElement} */ ($('#pick-folder'));
+  pickFolder.addEventListener('change', () => {
+    const files = [...pickFolder.files || []];
+    if (files.some((file) => !file.webkitRelativePath)) {
       folderOnlyDragged();
       announce(text('dropHintNoFolderDialog'));
     }
-    addWhenFound(inFolderOrder([...event.target.files]
+    addWhenFound(inFolderOrder(files
       .filter((file) => isTracksBin(file.name))
       .map((file) => ({ file, path: file.webkitRelativePath || file.name })))
       .then((found) => ({ found, unreadable: [] })));
-    event.target.value = '';
+    pickFolder.value = '';
   });
 
   document.addEventListener('dragover', (event) => {
@@ -134,16 +176,20 @@ const pickers = (() => {
     event.preventDefault();
     $('#drop').classList.remove('over');
     const transfer = event.dataTransfer;
+    if (!transfer) return;
     // The entries must be taken before the first await, while the drop's data lasts.
     const entries = [...transfer.items].filter((item) => item.kind === 'file')
       .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
     const plainFiles = [...transfer.files];
     addWhenFound((async () => {
+      /** @type {Found[]} */
       const found = [];
+      /** @type {{ folder: string, reason: string }[]} */
       const unreadable = [];
       for (let i = 0; i < plainFiles.length; ++i) {
         const entry = entries[i];
-        if (entry && entry.isDirectory) {
+        if (entry && isDirectory(entry)) {
+          /** @type {Found[]} */
           const below = [];
           try {
             await tracksBelow(entry, below);
@@ -164,5 +210,19 @@ const pickers = (() => {
   return {
     // Clear: what is still being found is not added.
     cleared: () => { ++cleared; },
+    // The additions still being found, for the page's tests.
+    working: () => working,
   };
-})();
+}
+
+// What an entry of a dropped folder is.
+/**
+ * @param {FileSystemEntry} entry
+ * @returns {entry is FileSystemDirectoryEntry}
+ */
+const isDirectory = (entry) => entry.isDirectory;
+/**
+ * @param {FileSystemEntry} entry
+ * @returns {entry is FileSystemFileEntry}
+ */
+const isFile = (entry) => entry.isFile;

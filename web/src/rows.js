@@ -2,17 +2,35 @@
 // its figures or its problem, its downloads and its track's controls. A row
 // shows one state of its file (see src/batch.js), that of the run it was
 // last looked at in; it formats what the core reported and counts nothing.
-const rows = (() => {
-  const $ = (selector, root) => root.querySelector(selector);
+import { announce } from './announcer.js';
+import { element, elements } from './dom.js';
+import { clickDownload } from './downloads.js';
+import { dateOf, decimal, metresText, number, sizeOf, text, translate } from './language.js';
+
+/**
+ * @typedef {import('./batch.js').Entry} Entry
+ * @typedef {import('./batch.js').FileState} FileState
+ * @typedef {import('./worker_client.js').Failure} Failure
+ * @typedef {import('./texts.js').TextKey} TextKey
+ */
+
+export const rows = (() => {
+  /** @type {(selector: string, root: ParentNode) => HTMLElement} */
+  const $ = (selector, root) => element(selector, root);
   // The lines of a PLT's header give its point count as 999, whatever it
   // holds; the note beside a PLT download matters past that many points.
   const kPltCountShown = 999;
   let lastRow = 0;  // the rows made so far, whose numbers make their ids
 
-  // A new row for entry ({ file, name, colour }), its controls handed to
-  // on: { shown(checked), zoom(), download(event, link) }.
+  /**
+   * A new row for entry (its file, name and colour), its controls handed to on.
+   * @param {Pick<Entry, 'name' | 'colour'>} entry
+   * @param {{ shown(checked: boolean): void, zoom(): void, download(event: MouseEvent, link: HTMLAnchorElement): void }} on
+   * @returns {HTMLLIElement}
+   */
   function make(entry, on) {
-    const row = document.querySelector('#file-row').content.firstElementChild.cloneNode(true);
+    const template = /** @type {HTMLTemplateElement} */ (element('#file-row'));
+    const row = /** @type {HTMLLIElement} */ (template.content.children[0].cloneNode(true));
     const id = `file-${++lastRow}`;
     // The name breaks after its folder separators: each folder's name with
     // its "/" is a box of its own, broken only when wider than a line.
@@ -30,40 +48,58 @@ const rows = (() => {
     $('.zoom', row).setAttribute('aria-labelledby', `${id}-zoom ${id}-name`);
     $('.progress', row).setAttribute('aria-labelledby', name.id);
     $('.swatch', row).style.background = entry.colour;
-    $('.shown', row).addEventListener('change', (event) => on.shown(event.target.checked));
+    const shown = /** @type {HTMLInputElement} */ ($('.shown', row));
+    shown.addEventListener('change', () => on.shown(shown.checked));
     $('.zoom', row).addEventListener('click', () => on.zoom());
-    for (const link of row.querySelectorAll('.download')) {
-      link.addEventListener('click', (event) => on.download(event, link));
+    for (const link of elements('.download', row)) {
+      link.addEventListener('click', (event) => on.download(event, /** @type {HTMLAnchorElement} */ (link)));
     }
     translate(row);
     return row;
   }
 
   // The row's progress bar: shown at fraction, or hidden (null).
+  /**
+   * @param {HTMLElement} row
+   * @param {number | null} fraction
+   */
   function progress(row, fraction) {
-    const bar = $('.progress', row);
+    const bar = progressBar(row);
     bar.hidden = fraction === null;
     if (fraction !== null) bar.value = fraction;
   }
 
+  /** @param {HTMLElement} row */
+  const progressBar = (row) => /** @type {HTMLProgressElement} */ ($('.progress', row));
+
+  /** @type {Record<import('./worker_client.js').FailureWhy, TextKey>} */
   const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker',
                           download: 'problemDownload', nothing: 'problemNothingRead',
                           unavailable: 'problemUnavailable', page: 'problemPage', format: 'problemOtherFormat' };
+  /** @param {Failure} failure */
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
   // The core's warnings of a file, in its order, in the page's words.
+  /** @type {Record<import('./messages.js').Warning, TextKey>} */
   const kWarningTexts = { noTracks: 'problemNoTracks', emptyFile: 'problemEmpty', shorterThanARecord: 'problemShort',
                           bytesLeftOver: 'problemTail' };
+  /** @param {import('./messages.js').Report} report */
   const warnings = (report) => report.warnings.map((warning) => text(kWarningTexts[warning], {
     bytes: report.inputBytes, record: report.recordBytes, count: report.bytesLeftOver }));
 
   // The row of entry as state shows it (a file's state in a run of
-  // simplify metres): { look, failure, downloadFailure, names, drawn }.
+  // simplify metres): its look or failure, its download's failure, its
+  // downloads' names and its track.
+  /**
+   * @param {Entry} entry
+   * @param {FileState} state
+   * @param {number} simplify
+   */
   function describe(entry, state, simplify) {
     const row = entry.row;
     $('.about', row).textContent = text('about', { date: dateOf(entry.file.lastModified), size: sizeOf(entry.file.size) });
     // A file whose showing failed offers nothing, as one whose look failed.
-    const report = !state.failure && state.look && state.look.report;
+    const report = !state.failure && state.look ? state.look.report : null;
     const lines = [];
     if (state.failure) lines.push(failureText(state.failure));
     else if (report) lines.push(...warnings(report));
@@ -80,10 +116,11 @@ const rows = (() => {
     }
     $('.on-map', row).hidden = !state.drawn;
     $('.swatch', row).hidden = !state.drawn;
-    if (!report) return;
+    if (!report || !state.look || !state.names) return;
+    const names = state.names;
 
     const split = report.pointsAbove90 > 0;
-    const points = (plt, geo) => (split ? text('pointsSplit', { plt: number(plt), geo: number(geo) })
+    const points = (/** @type {number} */ plt, /** @type {number} */ geo) => (split ? text('pointsSplit', { plt: number(plt), geo: number(geo) })
       : text('pointsAll', { plt: number(plt) }));
     $('.points', row).textContent = points(report.pltPoints, report.positions);
     const metres = metresText(simplify);
@@ -102,8 +139,8 @@ const rows = (() => {
     const [south, west, north, east] = outline.boundsText.map(decimal);
     $('.bounds', row).textContent = outline.positions > 0 ? text('boundsValue', { south, west, north, east })
       : text('noBounds');
-    for (const link of row.querySelectorAll('.download')) {
-      link.title = state.names[link.dataset.format];
+    for (const link of elements('.download', row)) {
+      link.title = names[/** @type {import('./messages.js').Format} */ (link.dataset.format)];
       link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.name }));
     }
     row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
@@ -114,19 +151,39 @@ const rows = (() => {
   // list it concerns, above the others.
   function placePltNote() {
     const concerned = document.querySelector('#list > li.many-points');
-    for (const note of document.querySelectorAll('#list .plt-note')) note.hidden = !concerned || !concerned.contains(note);
+    for (const note of elements('#list .plt-note')) note.hidden = !concerned || !concerned.contains(note);
   }
 
-  return { make, progress, describe, failureText };
-})();
+  /**
+   * A click on a download of entry's row (link, of the format it names):
+   * saved when made in state, the file's state in a run of simplify
+   * metres; made by make(), then saved, when not. Its failure shows on the
+   * row while it shows state, and is said; the row's progress bar stays
+   * while atWork() says something else works for the row.
+   * @param {MouseEvent} event
+   * @param {HTMLAnchorElement} link
+   * @param {Entry} entry
+   * @param {{ state: FileState, simplify: number, make: () => Promise<unknown>, atWork: () => boolean }} how
+   */
+  function clickRowDownload(event, link, entry, { state, simplify, make, atWork }) {
+    const format = /** @type {import('./messages.js').Format} */ (link.dataset.format);
+    return clickDownload(event, link, {
+      made: () => state.offers[format],
+      make,
+      progress: progressBar(entry.row),
+      starting: () => {
+        if (!state.downloadFailure) return;
+        state.downloadFailure = null;
+        describe(entry, state, simplify);
+      },
+      failed: (failure) => {
+        state.downloadFailure = failure;
+        if (entry.shown && entry.shown.state === state) describe(entry, state, simplify);
+        announce(`${entry.name}: ${failureText(failure)}`);
+      },
+      keepProgress: atWork,
+    });
+  }
 
-// Makes link save a made download ({ url }) as name when clicked; the
-// link's state is kept by its owner, not in the element.
-function offer(link, url, name) {
-  link.href = url;
-  link.download = name;
-}
-function unoffer(link) {
-  link.href = '#';
-  link.removeAttribute('download');
-}
+  return { make, progress, progressBar, describe, failureText, clickRowDownload };
+})();

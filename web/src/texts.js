@@ -1,7 +1,15 @@
 // The page's texts in its two languages. {name} stands for a value. A text
 // that names a count is given for each plural category of the language
 // (Intl.PluralRules: one, few, many, other), chosen by the value of {count}.
-const kTexts = {
+// Both languages have the same keys, and each text the same {names}
+// (tests/texts_test.mjs checks).
+/**
+ * A text, or its forms by plural category, "other" among them.
+ * @typedef {string | ({ [form in Intl.LDMLPluralRule]?: string } & { other: string })} TextForms
+ * @typedef {keyof typeof kTexts.en} TextKey
+ * @typedef {keyof typeof kTexts} Language
+ */
+export const kTexts = {
   en: {
     title: 'Quorvane: tracks.bin to PLT, GPX, KML and GeoJSON',
     tagline: 'Converts the tracks.bin files of GPS loggers into PLT (OziExplorer), GPX, KML and GeoJSON, and shows the tracks on a map. The files never leave this computer.',

@@ -1,14 +1,49 @@
-// The batch as a whole: its files as one document of each format, every
-// download in one zip, and what a click on a download does. One rule names
-// what a download holds: a file's, after the file (tracks_bin.plt); several
-// files', after the folder they share (logs.plt), or "tracks" when they
-// share none; the zip likewise (logs.zip, tracks_bin.zip).
+// The batch as a whole: its files as one document of each format, and every
+// download in one zip. One rule names what a download holds: a file's,
+// after the file (tracks_bin.plt); several files', after the folder they
+// share (logs.plt), or "tracks" when they share none; the zip likewise
+// (logs.zip, tracks_bin.zip). Each function takes the run (src/batch.js) it
+// works for.
+import { announce, showBatchProblem } from './announcer.js';
+import { element } from './dom.js';
+import { clickDownload, offer, unoffer } from './downloads.js';
+import { text } from './language.js';
+import { kFormats } from './messages.js';
+import { rows } from './rows.js';
+import { refusedSimplify } from './simplify.js';
+import { Cancelled, JobFailure, Owner, failureOf, live, workers } from './worker_client.js';
+
+/**
+ * @typedef {import('./batch.js').Run} Run
+ * @typedef {import('./messages.js').Format} Format
+ * @typedef {{ url: string, blob: Blob, name: string }} MergedOffer
+ */
+
 const kZipOfferedMs = 60 * 1000;  // how long a zip stays offered after its download started
+
+// The batch's files as one document of each format, and all of them in a
+// zip: made for one set of files, and made anew when files are added.
+export class Whole {
+  constructor() {
+    this.owner = new Owner();
+    /** @type {Partial<Record<Format, Promise<MergedOffer>>>} */
+    this.merged = {};
+    /** @type {Partial<Record<Format, MergedOffer>>} */
+    this.offers = {};  // once made
+    /** @type {string | null} */
+    this.zipUrl = null;
+  }
+}
+
+/** @param {Format} format */
+const mergedLink = (format) => /** @type {HTMLAnchorElement} */ (element(`[data-merged="${format}"]`));
+const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-working'));
 
 // The stem of the batch's downloads: its one file's download name without
 // its extension, or the first folder its files share.
+/** @param {Run} owned */
 function batchStem(owned) {
-  const entries = batch.entries;
+  const entries = owned.entries();
   if (entries.length === 1) {
     const names = owned.state(entries[0]).names;
     if (names) return names.plt.replace(/\.plt$/, '');
@@ -21,27 +56,36 @@ function batchStem(owned) {
 // The batch's files in format as one document, converted once in owned: every
 // file read, in the order of the list (those that failed left out), named
 // after the batch.
-function mergedOf(owned, format) {
+/**
+ * @param {Run} owned
+ * @param {Format} format
+ * @returns {Promise<MergedOffer>}
+ */
+export function mergedOf(owned, format) {
   const { whole } = owned;
   whole.merged[format] ||= (async () => {
-    const entries = [...batch.entries];
+    const entries = [...owned.entries()];
     const files = [];
     for (const entry of entries) {
-      await lookAt(owned, entry);
+      await owned.lookAt(entry);
       if (!owned.state(entry).failure) files.push(entry);
     }
     if (files.length === 0) throw new JobFailure('nothing', '');
     const name = `${batchStem(owned)}.${format}`;
-    const working = document.querySelector('#batch-working');
+    const working = batchWorking();
     const answer = await workers.run({ kind: 'merge', format, name, simplify: owned.simplify,
                                        files: files.map((entry) => ({ file: entry.file, path: entry.name })),
-                                       positions: files.map((entry) => owned.state(entry).look.report.pointsWritten) },
+                                       positions: files.map((entry) => {
+                                         const { look } = owned.state(entry);
+                                         return look ? look.report.pointsWritten : 0;
+                                       }) },
                                      whole.owner, (fraction) => { working.value = fraction; });
     live(whole.owner);
     owned.held += answer.text.size;
-    whole.offers[format] = { url: URL.createObjectURL(answer.text), blob: answer.text, name };
-    offer(document.querySelector(`[data-merged="${format}"]`), whole.offers[format].url, name);
-    return whole.offers[format];
+    const made = { url: URL.createObjectURL(answer.text), blob: answer.text, name };
+    whole.offers[format] = made;
+    offer(mergedLink(format), made.url, name);
+    return made;
   })().catch((error) => {
     if (!(error instanceof Cancelled)) delete whole.merged[format];
     throw error;
@@ -51,89 +95,61 @@ function mergedOf(owned, format) {
 
 // The files as one are no longer offered (files added, a new run, Clear):
 // their jobs cancelled, their Blobs released, a fresh Whole in their place.
-function renewWhole(owned) {
+/** @param {Run} owned */
+export function renewWhole(owned) {
   const { whole } = owned;
   workers.cancel(whole.owner);
   for (const format of kFormats) {
-    if (whole.offers[format]) {
-      URL.revokeObjectURL(whole.offers[format].url);
-      owned.held -= whole.offers[format].blob.size;
+    const made = whole.offers[format];
+    if (made) {
+      URL.revokeObjectURL(made.url);
+      owned.held -= made.blob.size;
     }
-    unoffer(document.querySelector(`[data-merged="${format}"]`));
+    unoffer(mergedLink(format));
   }
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   owned.whole = new Whole();
 }
 
-// A click on a download (its link, made() its offer once made, make()
-// making it): saved at once when made; made, then saved, when not. The
-// Simplify value must be one the run was made of. A failure shows on the
-// file's row (entry), or the batch's line.
-async function clickDownload(event, link, made, make, entry = null) {
-  if (refusedSimplify()) {
-    event.preventDefault();
-    return;
-  }
-  if (made()) return;
-  event.preventDefault();
-  if (link.classList.contains('busy')) return;
-  const owned = batch.run;
-  const state = entry && owned.state(entry);
-  if (state && state.downloadFailure) {
-    state.downloadFailure = null;
-    rows.describe(entry, state, owned.simplify);
-  }
-  const progress = entry ? entry.row.querySelector('.progress') : document.querySelector('#batch-working');
-  link.classList.add('busy');
-  progress.hidden = false;
-  progress.value = 0;
-  try {
-    await make();
-    link.click();
-  } catch (error) {
-    if (error instanceof Cancelled) return;
-    const failure = failureOf(error);
-    if (entry) {
-      state.downloadFailure = failure;
-      if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
-      announce(`${entry.name}: ${rows.failureText(failure)}`);
-    } else {
-      showBatchProblem(rows.failureText(failure));
-    }
-  } finally {
-    link.classList.remove('busy');
-    if (!entry || !rowAtWork(entry)) progress.hidden = true;
-  }
-}
-
-function showBatchProblem(message) {
-  const problem = document.querySelector('#batch-problem');
-  problem.textContent = message;
-  problem.hidden = !message;
-  if (message) announce(message);
+// A click on a download of the batch as one file (link, of the format it
+// names) while owned is the batch's run. A failure shows on the batch's line.
+/**
+ * @param {MouseEvent} event
+ * @param {HTMLAnchorElement} link
+ * @param {Run} owned
+ */
+export function clickMergedDownload(event, link, owned) {
+  const format = /** @type {Format} */ (link.dataset.merged);
+  return clickDownload(event, link, {
+    made: () => owned.whole.offers[format],
+    make: () => mergedOf(owned, format),
+    progress: batchWorking(),
+    failed: (failure) => showBatchProblem(rows.failureText(failure)),
+  });
 }
 
 // Every format of every file in one zip, each under its download's name
 // (made valid on Windows by the worker) and dated as its file. It waits for
 // files still being read and makes what is missing; what fails is left
 // out, and said. Files added or Simplify changed meanwhile make it anew, of
-// the list as it then is; Clear ends it.
-async function downloadAll() {
-  const button = document.querySelector('#download-all');
-  if (button.disabled || !batch.run || refusedSimplify()) return;
-  const working = document.querySelector('#batch-working');
+// the list as it then is (currentRun() gives the batch's run); Clear ends it.
+/** @param {() => Run | null} currentRun */
+export async function downloadAll(currentRun) {
+  const button = /** @type {HTMLButtonElement} */ (element('#download-all'));
+  if (button.disabled || !currentRun() || refusedSimplify()) return;
+  const working = batchWorking();
   button.disabled = true;
   showBatchProblem('');
   working.hidden = false;
   try {
-    for (let owned = batch.run; owned; owned = batch.run) {
+    for (let owned = currentRun(); owned; owned = currentRun()) {
       const { whole } = owned;
       try {
         await saveZip(owned, whole, working);
         return;
       } catch (error) {
         if (!(error instanceof Cancelled)) throw error;
-        if (batch.run === owned && owned.whole === whole) return;
+        if (currentRun() === owned && owned.whole === whole) return;
       }
     }
   } catch (error) {
@@ -146,16 +162,22 @@ async function downloadAll() {
 
 // The zip of every file of owned that converts, made for whole and saved;
 // never an empty one.
+/**
+ * @param {Run} owned
+ * @param {Whole} whole
+ * @param {HTMLProgressElement} working
+ */
 async function saveZip(owned, whole, working) {
   const made = [];
   const failed = [];
-  const entries = [...batch.entries];
+  const entries = [...owned.entries()];
   for (const entry of entries) {
     const state = owned.state(entry);
     for (const format of kFormats) {
       try {
-        const { blob } = await downloadOf(owned, entry, format);
-        made.push({ name: state.names[format], blob, modified: entry.file.lastModified });
+        const { blob } = await owned.downloadOf(entry, format);
+        const names = /** @type {Record<Format, string>} */ (state.names);
+        made.push({ name: names[format], blob, modified: entry.file.lastModified });
       } catch (error) {
         if (error instanceof Cancelled) throw error;
         if (!state.failure) {

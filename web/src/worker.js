@@ -3,83 +3,45 @@
 // time, each file handed over by the page in pieces as they are asked for,
 // so that only a piece of it is in memory at once. The core counts, measures
 // and writes; this script only moves bytes between the page, the core and
-// Blobs (those bytes in and out are in src/worker_bytes.js, joined after
-// this).
-//
-// A job, posted by the page, is one of
-// - { id, kind: 'look', file, path, simplify }: the first look at a file, one
-//   pass that writes no text. Answers { id, report, outline, outputPaths }:
-//   the core's figures, the outline of the points a download holds (with
-//   simplify, in metres, those simplifying keeps; 0 keeps all) and the output
-//   paths MakeOutputPath gives path for each format.
-// - { id, kind: 'convert', file, format, path, output, simplify }: the file,
-//   at path, as one document of format ("plt", "gpx", "kml" or "geojson")
-//   saved as output, its track named as the core names it for those (for PLT
-//   the description of its line 5). Answers { id, report, text }, text a Blob.
-// - { id, kind: 'merge', format, name, simplify, files: [{ file, path }],
-//   positions }: the files as one document of format called name, each
-//   track named after its path, written in the order the core gives for
-//   positions (each file's report.pointsWritten from a look with the same
-//   simplify). Answers { id, reports, text }, reports in the order of files.
-// - { id, kind: 'zip', entries: [{ name, blob, modified }] }: answers
-//   { id, zip }, a Blob of a zip file that stores the entries uncompressed,
-//   under their names made valid on Windows (windowsEntryNames), dated modified.
-// - { id, kind: 'order', paths }: answers { id, order }, the indices of paths
-//   in the order a folder walk gives them (the core's), as soon as the core
-//   is there, ahead of the jobs queued.
-// - { kind: 'cancel', ids }: the jobs of those ids, running or waiting, end
-//   at once and answer { id, cancelled: true }.
-// - { kind: 'core', module }: the core's WebAssembly.Module, compiled by the
-//   page; every job waits for it.
-// - { kind: 'blob', part, buffer, blob }: the Blob the page's Blob maker made
-//   of a part of a conversion's text, which the worker sent as { kind: 'blob
-//   part', part, buffer, size } (src/worker_bytes.js); { kind: 'blob', part,
-//   failed } when the Blob maker failed.
-// The files of a job (and a zip's Blobs) are read by the page, not here: a
-// File or Blob given to a worker cannot be read in it in every engine (WebKit
-// refuses it on a page opened from disk), while the page's own thread reads
-// it in all of them. For the next piece of a job's file (its index in the
-// job's files or entries; 0 for look and convert) the worker asks { kind: 'read', id, file }; the page answers
-// { kind: 'piece', id, file, bytes, size } (size bytes of the ArrayBuffer
-// bytes, given away), { kind: 'piece', id, file, done: true } at its end or
-// { kind: 'piece', id, file, failed } when it cannot be read. It asks
-// { kind: 'stop', id, file } when it reads no more of it.
-//
-// What goes wrong beside a job (a request the page's policy refused) is told
-// as { kind: 'problem', text }; how far the core's making came, as
-// { kind: 'step', step }. Its first statement says { kind: 'alive' };
-// once its core is made it says { kind: 'ready' }, or { kind: 'unloadable',
-// reason } when the core cannot be made.
-// A job answers { id, progress } now and then (0 to 1). A job that fails
-// answers { id, failed, why }: its reason, and why it failed: "read" (the
-// file), "core" (the core stopped), "download" (no Blob could be made), or
-// "format" (a track file of a text format, the reason naming it).
+// Blobs (those bytes in and out are src/worker_bytes.js's). What it hears
+// and says is declared in src/messages.js.
+import { makeZip, readInPieces, windowsEntryNames } from './blob_io.js';
+import { kFormats } from './messages.js';
+import { reasonOf } from './reason.js';
+import { TextParts, blobArrived, currentBlobMaker, fileOfPage, pieceArrived, stopWaiting } from './worker_bytes.js';
+import { Cancelled, Failure, cancelled, checkCancelled, tellPage } from './worker_jobs.js';
+
+/**
+ * @typedef {import('./messages.js').JobKind} JobKind
+ * @typedef {import('./messages.js').ToWorker} ToWorker
+ * @typedef {import('./worker_bytes.js').PageFile} PageFile
+ */
+/**
+ * @template {JobKind} K
+ * @typedef {import('./messages.js').SentJob<K>} SentJob
+ */
+/**
+ * @template {JobKind} K
+ * @typedef {import('./messages.js').AnswerOf<K>} AnswerOf
+ */
 
 // The most bytes of the file handed to the core at once.
 const kPieceBytes = 1024 * 1024;
-const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
-
-
-class Failure extends Error {
-  constructor(why, reason) {
-    super(reason);
-    this.why = why;
-  }
-}
-class Cancelled extends Error {}
 
 // The core: the emscripten module before this script (QuorvaneCore), made
 // from the WebAssembly the page compiled once and hands over, so that no
 // worker compiles it again and the loader fetches nothing (a fetch of a
 // data: URL is refused by the page's policy). Each job waits for it,
 // however long a slow device takes.
+/** @type {WebAssembly.Module | null} */
 let coreModule = null;
+/** @returns {Promise<Core>} */
 function startCore() {
   return new Promise((resolve, reject) => {
     QuorvaneCore({
       instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(coreModule, imports).then((instance) => {
-          self.postMessage({ kind: 'step', step: 'instantiated' });
+        WebAssembly.instantiate(/** @type {WebAssembly.Module} */ (coreModule), imports).then((instance) => {
+          tellPage({ kind: 'step', step: 'instantiated' });
           receive(instance, coreModule);
         }, reject);
         return {};
@@ -87,22 +49,29 @@ function startCore() {
     }).then(resolve, reject);
   });
 }
-let coreArrived;
-let ready = new Promise((resolve) => { coreArrived = resolve; }).then(startCore);
-// The page hears once whether the core loaded: { kind: 'ready' }, or
-// { kind: 'unloadable', reason }, after which it sends no more jobs.
+/** @type {() => void} */
+let coreArrived = () => {};
+let ready = new Promise((resolve) => { coreArrived = () => resolve(undefined); }).then(startCore);
+// The page hears once whether the core loaded: ready, or unloadable (why),
+// after which it sends no more jobs.
 let coreLoaded = false;
 ready.then(() => {
   coreLoaded = true;
-  self.postMessage({ kind: 'ready' });
-}, (error) => self.postMessage({ kind: 'unloadable', reason: reasonOf(error) }));
+  tellPage({ kind: 'ready' });
+}, (error) => tellPage({ kind: 'unloadable', reason: reasonOf(error) }));
+/** @type {Promise<unknown>} */
 let queue = Promise.resolve();
-const cancelled = new Set();
 
 self.addEventListener('securitypolicyviolation', (event) => {
-  self.postMessage({ kind: 'problem', text: `${event.violatedDirective} refused ${event.blockedURI}` });
+  const { violatedDirective, blockedURI } = /** @type {SecurityPolicyViolationEvent} */ (event);
+  tellPage({ kind: 'problem', text: `${violatedDirective} refused ${blockedURI}` });
 });
 
+// The jobs by kind, each given the core; the page's tests put faults in
+// them (quorvaneWorker, below).
+const jobs = { look, convert, merge, zip };
+
+/** @param {MessageEvent<ToWorker>} event */
 self.onmessage = (event) => {
   const job = event.data;
   if (job.kind === 'piece') {
@@ -110,7 +79,7 @@ self.onmessage = (event) => {
     return;
   }
   if (job.kind === 'core') {
-    self.postMessage({ kind: 'step', step: 'module arrived' });
+    tellPage({ kind: 'step', step: 'module arrived' });
     coreModule = job.module;
     coreArrived();
     return;
@@ -122,8 +91,8 @@ self.onmessage = (event) => {
   // A folder's order is wanted before its files can be listed: answered
   // once the core is there, not behind the jobs queued.
   if (job.kind === 'order') {
-    ready.then((core) => self.postMessage(order(core, job)),
-               (error) => self.postMessage({ id: job.id, failed: reasonOf(error), why: 'core' }));
+    ready.then((core) => tellPage({ kind: 'answered', id: job.id, answer: order(core, job) }),
+               (error) => tellPage({ kind: 'failed', id: job.id, failed: reasonOf(error), why: 'core' }));
     return;
   }
   if (job.kind === 'cancel') {
@@ -133,36 +102,34 @@ self.onmessage = (event) => {
     }
     return;
   }
-  const kinds = { look, convert, merge, zip };
   queue = queue.then(async () => {
-    if (cancelled.delete(job.id)) return { id: job.id, cancelled: true };
-    return kinds[job.kind](await ready, job);
+    if (cancelled.delete(job.id)) throw new Cancelled();
+    const core = await ready;
+    // Each kind's own job: TypeScript cannot follow the kind through an index.
+    return jobs[job.kind](core, /** @type {any} */ (job));
   }).then(
-    (answer) => self.postMessage(answer),
+    (answer) => tellPage({ kind: 'answered', id: job.id, answer }),
     (error) => {
       if (error instanceof Cancelled) {
-        self.postMessage({ id: job.id, cancelled: true });
+        tellPage({ kind: 'cancelled', id: job.id });
         return;
       }
       const failure = error instanceof Failure ? error : new Failure('core', reasonOf(error));
       // A core that stopped (a WebAssembly trap, an abort) cannot go on: the
       // next job gets a fresh one. One that never loaded is the page's to tell.
       if (failure.why === 'core' && coreLoaded) ready = startCore();
-      self.postMessage({ id: job.id, failed: failure.message, why: failure.why });
+      tellPage({ kind: 'failed', id: job.id, failed: failure.message, why: failure.why });
     }).finally(() => {
       cancelled.delete(job.id);
       stopWaiting(job.id);
     });
 };
 
-const reasonOf = (error) => String(error && error.message || error);
-
-// Ends the job of id, when the page has cancelled it.
-function checkCancelled(id) {
-  if (cancelled.has(id)) throw new Cancelled();
-}
-
 // Copies a JavaScript string into the core's memory as UTF-8; free() it.
+/**
+ * @param {Core} core
+ * @param {string} text
+ */
 function allocateText(core, text) {
   const size = core.lengthBytesUTF8(text) + 1;
   const at = core._malloc(size);
@@ -170,6 +137,10 @@ function allocateText(core, text) {
   return at;
 }
 
+/**
+ * @param {Core} core
+ * @param {string} name
+ */
 function formatCode(core, name) {
   const at = allocateText(core, name);
   const code = core._quorvane_format(at);
@@ -180,6 +151,11 @@ function formatCode(core, name) {
 
 // Feeds file to the core (quorvane_feed), telling the page how far it came
 // as part of progress (from done to done + share of 1).
+/**
+ * @param {Core} core
+ * @param {{ id: number }} job
+ * @param {PageFile} file
+ */
 async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
   const piece = core._malloc(kPieceBytes);
   try {
@@ -187,6 +163,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
     let lastProgress = 0;
     // What went wrong in the core (or the job was cancelled), as against
     // in reading the file.
+    /** @type {unknown} */
     let stopped = null;
     await readInPieces(file, (bytes) => {
       try {
@@ -200,7 +177,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
       }
       const now = Date.now();
       if (now - lastProgress > 100) {
-        self.postMessage({ id: job.id, progress: progress.done + progress.share * read / file.size });
+        tellPage({ kind: 'progress', id: job.id, progress: progress.done + progress.share * read / file.size });
         lastProgress = now;
       }
       return true;
@@ -215,15 +192,25 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
 
 // The core's report of the file just finished: its status, its figures and
 // its warnings, by the names the core gives them.
+/**
+ * @param {Core} core
+ * @returns {import('./messages.js').Report}
+ */
 const finish = (core) => JSON.parse(core.UTF8ToString(core._quorvane_finish()));
 
 // Collects the text the core hands over into a TextParts.
+/** @param {Core} core */
 function gatherText(core) {
   const text = new TextParts();
   core.onText = (at, size) => text.add(core.HEAPU8.subarray(at, at + size));
   return text;
 }
 
+/**
+ * @param {Core} core
+ * @param {SentJob<'look'>} job
+ * @returns {Promise<AnswerOf<'look'>>}
+ */
 async function look(core, job) {
   core.onText = () => {};
   core._quorvane_look(job.simplify, job.file.size);
@@ -240,17 +227,24 @@ async function look(core, job) {
     drawn: core.HEAPF64.slice(at, at + 2 * count),
     boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
   };
-  const outputPaths = {};
   const path = allocateText(core, job.path);
-  for (const extension of kFormats) {
+  const outputPath = (/** @type {string} */ extension) => {
     const extensionAt = allocateText(core, extension);
-    outputPaths[extension] = core.UTF8ToString(core._quorvane_output_path(path, extensionAt));
+    const made = core.UTF8ToString(core._quorvane_output_path(path, extensionAt));
     core._free(extensionAt);
-  }
+    return made;
+  };
+  const outputPaths = /** @type {Record<import('./messages.js').Format, string>} */ (
+    Object.fromEntries(kFormats.map((format) => [format, outputPath(format)])));
   core._free(path);
-  return { id: job.id, report, outline, outputPaths };
+  return { report, outline, outputPaths };
 }
 
+/**
+ * @param {Core} core
+ * @param {SentJob<'convert'>} job
+ * @returns {Promise<AnswerOf<'convert'>>}
+ */
 async function convert(core, job) {
   const format = formatCode(core, job.format);
   const text = gatherText(core);
@@ -262,9 +256,14 @@ async function convert(core, job) {
   await feedFile(core, job, fileOfPage(job, 0, job.file));
   const report = finish(core);
   core.onText = null;
-  return { id: job.id, report, text: await text.blob() };
+  return { report, text: await text.blob() };
 }
 
+/**
+ * @param {Core} core
+ * @param {SentJob<'merge'>} job
+ * @returns {Promise<AnswerOf<'merge'>>}
+ */
 async function merge(core, job) {
   const format = formatCode(core, job.format);
   const count = job.files.length;
@@ -278,6 +277,7 @@ async function merge(core, job) {
   const name = allocateText(core, job.name);
   core._quorvane_document(format, name);
   core._free(name);
+  /** @type {import('./messages.js').Report[]} */
   const reports = new Array(count);
   for (const [step, index] of order.entries()) {
     const { file, path } = job.files[index];
@@ -289,16 +289,21 @@ async function merge(core, job) {
   }
   core._quorvane_document_finish();
   core.onText = null;
-  return { id: job.id, reports, text: await text.blob() };
+  return { reports, text: await text.blob() };
 }
 
-async function zip(core, job) {
+/**
+ * @param {Core} _core
+ * @param {SentJob<'zip'>} job
+ * @returns {Promise<AnswerOf<'zip'>>}
+ */
+async function zip(_core, job) {
   try {
     const names = windowsEntryNames(job.entries.map((entry) => entry.name));
     // The Blobs came from the page, which reads them: WebKit lets a worker of
     // a page opened from disk read no Blob the page gave it.
     const entries = job.entries.map((entry, i) => ({ ...entry, name: names[i], source: fileOfPage(job, i, entry.blob) }));
-    return { id: job.id, zip: await makeZip(entries, undefined, () => checkCancelled(job.id)) };
+    return { zip: await makeZip(entries, undefined, () => checkCancelled(job.id)) };
   } catch (error) {
     throw error instanceof Failure || error instanceof Cancelled ? error : new Failure('download', reasonOf(error));
   }
@@ -306,10 +311,19 @@ async function zip(core, job) {
 
 // The order of job.paths (a folder's files) in which tracks2plt and the
 // dialog take them: their indices, sorted by the core's PathBefore.
+/**
+ * @param {Core} core
+ * @param {SentJob<'order'>} job
+ * @returns {AnswerOf<'order'>}
+ */
 function order(core, job) {
   const paths = job.paths.map((path) => allocateText(core, path));
-  const before = (a, b) => core._quorvane_path_before(paths[a], paths[b]) === 1;
+  const before = (/** @type {number} */ a, /** @type {number} */ b) => core._quorvane_path_before(paths[a], paths[b]) === 1;
   const sorted = job.paths.map((_, i) => i).sort((a, b) => (before(a, b) ? -1 : before(b, a) ? 1 : 0));
   for (const path of paths) core._free(path);
-  return { id: job.id, order: sorted };
+  return { order: sorted };
 }
+
+// What the page's tests change in the worker to make it fail: its jobs by
+// kind, and the Blob maker that parts go to now.
+Object.assign(self, { quorvaneWorker: { jobs, blobMaker: currentBlobMaker } });

@@ -1,6 +1,8 @@
 // The worker's bytes in and out (src/worker.js runs the jobs): the pieces of
 // a job's files, which the page reads and hands over as they are asked for,
 // and the text of a conversion, gathered into Blobs on a thread of their own.
+import { reasonOf } from './reason.js';
+import { Cancelled, Failure, checkCancelled, tellPage } from './worker_jobs.js';
 
 // The text is gathered into parts of this size, each made a Blob: making a
 // Blob costs the browser less in fewer, larger parts.
@@ -19,56 +21,73 @@ const kSpareBuffers = 4;
 // and a MessagePort between two workers would copy each part (Firefox carries
 // a port's messages through its parent process). A worker's message to its
 // page gives a buffer away without a copy.
+/** @type {ArrayBuffer[]} */
 const spareBuffers = [];
-const blobsAwaited = new Map();  // part number: { made, failed }
+/** @type {Map<number, { made: (blob: Blob) => void, failed: (error: Error) => void }>} */
+const blobsAwaited = new Map();  // part number: its Blob's promise's ends
 let lastPart = 0;
-let blobMaker = null;
-// The Blob maker as this worker sees it. One that fails fails the Blobs it
-// was making, and the next part goes to a new one.
-function useBlobMaker() {
-  const maker = {
-    postMessage: ({ part, buffer, size }, transfer) => self.postMessage({ kind: 'blob part', part, buffer, size }, transfer),
-  };
-  blobMaker = maker;
-  maker.onmessage = ({ data: { part, buffer, blob, failed } }) => {
-    if (failed !== undefined) {
-      maker.onerror({ message: failed });
-      return;
-    }
-    if (spareBuffers.length < kSpareBuffers) spareBuffers.push(buffer);
-    const awaited = blobsAwaited.get(part);
-    blobsAwaited.delete(part);
-    if (awaited) awaited.made(blob);
-  };
-  maker.onerror = (event) => {
-    for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
-    blobsAwaited.clear();
-    if (blobMaker === maker) useBlobMaker();
-  };
-}
-useBlobMaker();
 
-// The page's answer to a part: { part, buffer, blob }, or { part, failed }
-// when the Blob maker failed (every part it was making failed with it).
-function blobArrived(answer) {
-  blobMaker.onmessage({ data: answer });
+/**
+ * The Blob maker as this worker sees it: a part posted to it, each Blob
+ * made or its failure heard. One that fails fails the Blobs it was making,
+ * and the next part goes to a new one.
+ * @typedef {{ postMessage(part: import('./messages.js').BlobPartMessage, transfer: Transferable[]): void,
+ *             onmessage(answer: import('./messages.js').BlobMessage): void,
+ *             onerror(event: { message?: string }): void }} BlobMaker
+ * @returns {BlobMaker}
+ */
+function newBlobMaker() {
+  /** @type {BlobMaker} */
+  const maker = {
+    postMessage: (part, transfer) => tellPage(part, transfer),
+    onmessage: (answer) => {
+      if ('failed' in answer) {
+        maker.onerror({ message: answer.failed });
+        return;
+      }
+      if (spareBuffers.length < kSpareBuffers) spareBuffers.push(answer.buffer);
+      const awaited = blobsAwaited.get(answer.part);
+      blobsAwaited.delete(answer.part);
+      if (awaited) awaited.made(answer.blob);
+    },
+    onerror: (event) => {
+      for (const { failed } of blobsAwaited.values()) failed(new Failure('download', event.message || 'no Blob could be made'));
+      blobsAwaited.clear();
+      if (blobMaker === maker) blobMaker = newBlobMaker();
+    },
+  };
+  return maker;
+}
+let blobMaker = newBlobMaker();
+
+// The Blob maker parts go to now: the page's tests make it fail.
+export const currentBlobMaker = () => blobMaker;
+
+// The page's answer to a part: its Blob, or why the Blob maker failed
+// (every part it was making failed with it).
+/** @param {import('./messages.js').BlobMessage} answer */
+export function blobArrived(answer) {
+  blobMaker.onmessage(answer);
 }
 
 // The pieces of files asked of the page and not yet come: `${id}/${index}`:
 // { got, failed }. One at a time per file.
+/** @type {Map<string, { got: (bytes: Uint8Array | null) => void, failed: (error: Error) => void }>} */
 const piecesAwaited = new Map();
 
-function pieceArrived({ id, file, bytes, size, done, failed }) {
-  const key = `${id}/${file}`;
+/** @param {Extract<import('./messages.js').ToWorker, { kind: 'piece' }>} piece */
+export function pieceArrived(piece) {
+  const key = `${piece.id}/${piece.file}`;
   const awaited = piecesAwaited.get(key);
   piecesAwaited.delete(key);
   if (!awaited) return;
-  if (failed !== undefined) awaited.failed(new Error(failed));
-  else awaited.got(done ? null : new Uint8Array(bytes, 0, size));
+  if ('failed' in piece) awaited.failed(new Error(piece.failed));
+  else awaited.got('done' in piece ? null : new Uint8Array(piece.bytes, 0, piece.size));
 }
 
 // A cancelled job waits for no piece.
-function stopWaiting(id) {
+/** @param {number} id */
+export function stopWaiting(id) {
   for (const [key, { failed }] of piecesAwaited) {
     if (key.startsWith(`${id}/`)) {
       piecesAwaited.delete(key);
@@ -77,25 +96,35 @@ function stopWaiting(id) {
   }
 }
 
+/**
+ * A file of a job as the worker reads it: its size, and a stream of its bytes.
+ * @typedef {{ size: number, stream(): ReadableStream<Uint8Array> }} PageFile
+ */
 // The file of index in job's files, read by the page: a stream of the pieces
 // it hands over, the next one asked for while the core takes the last.
-function fileOfPage(job, index, file) {
+/**
+ * @param {{ id: number }} job
+ * @param {number} index
+ * @param {Blob} file
+ * @returns {PageFile}
+ */
+export function fileOfPage(job, index, file) {
   return {
-    name: file.name,
     size: file.size,
     stream: () => new ReadableStream({
       pull: async (controller) => {
         checkCancelled(job.id);
+        /** @type {Uint8Array | null} */
         const bytes = await new Promise((got, failed) => {
           piecesAwaited.set(`${job.id}/${index}`, { got, failed });
-          self.postMessage({ kind: 'read', id: job.id, file: index });
+          tellPage({ kind: 'read', id: job.id, file: index });
         });
         if (bytes) controller.enqueue(bytes);
         else controller.close();
       },
       cancel: () => {
         piecesAwaited.delete(`${job.id}/${index}`);
-        self.postMessage({ kind: 'stop', id: job.id, file: index });
+        tellPage({ kind: 'stop', id: job.id, file: index });
       },
     }, { highWaterMark: 2 }),
   };
@@ -103,18 +132,21 @@ function fileOfPage(job, index, file) {
 
 // The text of a conversion, copied out of the core's memory piece by piece
 // and kept as Blobs, which the browser holds outside the worker's memory.
-class TextParts {
+export class TextParts {
   constructor() {
-    this.parts = [];  // promises of Blobs
+    /** @type {Promise<Blob>[]} */
+    this.parts = [];
+    /** @type {Uint8Array<ArrayBuffer> | null} */
     this.buffer = null;
     this.filled = 0;
   }
 
+  /** @param {Uint8Array} bytes */
   add(bytes) {
     for (let at = 0; at < bytes.length;) {
-      this.buffer ||= new Uint8Array(spareBuffers.pop() || new ArrayBuffer(kBlobPartBytes));
+      const buffer = this.buffer ||= new Uint8Array(spareBuffers.pop() || new ArrayBuffer(kBlobPartBytes));
       const taken = Math.min(bytes.length - at, kBlobPartBytes - this.filled);
-      this.buffer.set(bytes.subarray(at, at + taken), this.filled);
+      buffer.set(bytes.subarray(at, at + taken), this.filled);
       this.filled += taken;
       at += taken;
       if (this.filled === kBlobPartBytes) this.send();
@@ -122,13 +154,15 @@ class TextParts {
   }
 
   send() {
-    if (this.filled > 0) {
+    if (this.buffer && this.filled > 0) {
       const part = ++lastPart;
+      /** @type {Promise<Blob>} */
       const made = new Promise((done, failed) => blobsAwaited.set(part, { made: done, failed }));
       // Its failure is told when the text is asked for, by blob(); till then it is no error of its own.
       made.catch(() => {});
       this.parts.push(made);
-      blobMaker.postMessage({ part, buffer: this.buffer.buffer, size: this.filled }, [this.buffer.buffer]);
+      const { buffer } = this.buffer;
+      blobMaker.postMessage({ kind: 'blob part', part, buffer, size: this.filled }, [buffer]);
       this.buffer = null;
       this.filled = 0;
     }

@@ -1,15 +1,31 @@
 // The page's side of the worker (src/worker.js), which runs the core: jobs
 // sent with an owner, answered by promises, cancelled with their owner. The
 // worker reads no file itself; it asks for the pieces of its jobs' files,
-// which FileFeeds (src/file_feeds.js) reads here.
+// which FileFeeds (src/file_feeds.js) reads here. What the two say is
+// declared in src/messages.js.
+import { element } from './dom.js';
+import { FileFeeds } from './file_feeds.js';
+import { problems } from './problems.js';
+import { reasonOf } from './reason.js';
+
+/**
+ * @typedef {import('./messages.js').JobKind} JobKind
+ * @typedef {import('./messages.js').FromWorker} FromWorker
+ * @typedef {import('./messages.js').ToWorker} ToWorker
+ * @typedef {'read' | 'core' | 'worker' | 'download' | 'unavailable' | 'nothing' | 'page' | 'format'} FailureWhy
+ */
 
 // A job ended because its owner was cancelled; nothing to show.
-class Cancelled extends Error {}
+export class Cancelled extends Error {}
 
 // A job that failed: why is "read", "core", "worker", "download" or
 // "unavailable" (this browser cannot run the core); or "nothing", a batch
 // whose files all failed, as one file.
-class JobFailure extends Error {
+export class JobFailure extends Error {
+  /**
+   * @param {FailureWhy} why
+   * @param {string} reason
+   */
   constructor(why, reason) {
     super(reason);
     this.why = why;
@@ -18,32 +34,47 @@ class JobFailure extends Error {
 
 // The owner of jobs (a run of a batch, its downloads as one file), until it
 // is cancelled.
-class Owner {
+export class Owner {
   constructor() {
     this.live = true;
+    /** @type {Set<number>} */
     this.ids = new Set();
   }
 }
 
 // Throws Cancelled once owner is cancelled: after every await of a job's
 // work, before its result is shown.
-function live(owner) {
+/** @param {Owner} owner */
+export function live(owner) {
   if (!owner.live) throw new Cancelled();
 }
 
-// What went wrong on the page or in its worker beside what a row tells:
-// errors no code caught, and requests the page's policy refused.
-const problems = [];
-window.addEventListener('error', (event) => problems.push(`error: ${event.message}`));
-window.addEventListener('unhandledrejection', (event) => problems.push(`unhandled: ${event.reason}`));
-document.addEventListener('securitypolicyviolation', (event) => {
-  problems.push(`${event.violatedDirective} refused ${event.blockedURI}`);
-});
+/**
+ * What a failed job says on a row: why and the reason; a Cancelled one is
+ * thrown on, nothing to say.
+ * @typedef {{ why: FailureWhy, reason: string }} Failure
+ * @param {unknown} error
+ * @returns {Failure}
+ */
+export function failureOf(error) {
+  if (error instanceof Cancelled) throw error;
+  return { why: error instanceof JobFailure ? error.why : 'download', reason: reasonOf(error) };
+}
 
 // Whether the page can convert: 'loading' until its worker has made the
 // core, 'ready' then, or 'unavailable' (reason saying why) when this browser
 // cannot run the core. Each function of changed is called on a change.
-const converter = { state: 'loading', reason: '', changed: [] };
+export const converter = {
+  /** @type {'loading' | 'ready' | 'unavailable'} */
+  state: 'loading',
+  reason: '',
+  /** @type {(() => void)[]} */
+  changed: [],
+};
+/**
+ * @param {'ready' | 'unavailable'} state
+ * @param {string} [reason]
+ */
 function converterIs(state, reason = '') {
   if (converter.state === 'unavailable') return;
   Object.assign(converter, { state, reason });
@@ -58,20 +89,48 @@ function converterIs(state, reason = '') {
 // before their core was made, or when the core cannot be compiled or made,
 // the page says that this browser cannot convert, and starts no more.
 const kRestarts = 3;
-const workers = (() => {
-  const url = URL.createObjectURL(new Blob([document.querySelector('#worker-source').textContent],
-                                            { type: 'text/javascript' }));
+
+/**
+ * A job sent and not yet answered: its promise's ends, who hears its
+ * progress, its owner, and the files (or a zip's Blobs) it reads.
+ * @typedef {{ id: number, resolve: (answer: any) => void, reject: (error: Error) => void,
+ *             onProgress: (fraction: number) => void, owner: Owner, files: Blob[] }} Pending
+ */
+
+// Says message to worker, the buffers of transfer given away with it.
+/**
+ * @param {Worker} worker
+ * @param {ToWorker} message
+ * @param {Transferable[]} [transfer]
+ */
+const tellWorker = (worker, message, transfer = []) => worker.postMessage(message, transfer);
+
+/** @param {string} selector */
+const scriptUrl = (selector) => URL.createObjectURL(new Blob([element(selector).textContent || ''],
+                                                             { type: 'text/javascript' }));
+
+export const workers = (() => {
+  const url = scriptUrl('#worker-source');
   const feeds = new FileFeeds();
-  const pending = new Map();  // id: { resolve, reject, onProgress, owner, files }
+  /** @type {Map<number, Pending>} */
+  const pending = new Map();
+  /** @type {Map<number, JobKind>} */
   const posted = new Map();   // the ids the worker has not answered yet: their kinds
+  /** @type {Record<JobKind, number>} */
   const sent = { look: 0, convert: 0, merge: 0, zip: 0, order: 0 };  // the jobs of each kind sent so far
   let lastJob = 0;
+  /** @type {Worker | null} */
   let worker = null;
   let started = 0;   // the workers started
   let failures = 0;  // the workers failed in a row before their core was made
+  /** @type {string[]} */
   let steps = [];    // how far the current worker came: said it runs, got its core, made it
 
   // The pending jobs of the worker that ended fail, for why.
+  /**
+   * @param {FailureWhy} why
+   * @param {string} reason
+   */
   function failPending(why, reason) {
     const failed = [...pending.values()];
     for (const id of pending.keys()) feeds.stop(id);
@@ -84,6 +143,7 @@ const workers = (() => {
   }
 
   // This browser cannot convert: the worker ended, its jobs and every later one failed.
+  /** @param {string} reason */
   function unavailable(reason) {
     if (worker) worker.terminate();
     worker = null;
@@ -92,11 +152,11 @@ const workers = (() => {
   }
 
   const compiled = (async () => {
-    const text = document.querySelector('#core-wasm').textContent.trim();
+    const text = (element('#core-wasm').textContent || '').trim();
     return WebAssembly.compile(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
   })();
   let isCompiled = false;
-  compiled.then(() => { isCompiled = true; }, (error) => unavailable(String(error && error.message || error)));
+  compiled.then(() => { isCompiled = true; }, (error) => unavailable(reasonOf(error)));
 
   // The Blob maker (src/blob_maker.js), started here on the first part of a
   // conversion's text the converting worker sends, which passes here both
@@ -104,11 +164,12 @@ const workers = (() => {
   // was making, and the next part starts another. It is not ended: the Blobs
   // it made may still be read. Where none can start, the page makes the Blob.
   const blobMaker = (() => {
-    const url = URL.createObjectURL(new Blob([document.querySelector('#blob-maker-source').textContent],
-                                             { type: 'text/javascript' }));
+    const url = scriptUrl('#blob-maker-source');
+    /** @type {Worker | null} */
     let maker = null;
     let lastNumber = 0;
-    const making = new Map();  // number: { current, part }, current the worker that sent it
+    /** @type {Map<number, { current: Worker, part: number }>} */
+    const making = new Map();  // number: the worker that sent it, and its number there
     function startMaker() {
       try {
         maker = new Worker(url);
@@ -116,10 +177,11 @@ const workers = (() => {
         return;
       }
       const started = maker;
+      /** @param {MessageEvent<import('./messages.js').MakerMade>} event */
       started.onmessage = ({ data: { number, buffer, blob } }) => {
-        const { current, part } = making.get(number) || {};
+        const sender = making.get(number);
         making.delete(number);
-        if (current === worker) current.postMessage({ kind: 'blob', part, buffer, blob }, [buffer]);
+        if (sender && sender.current === worker) tellWorker(sender.current, { kind: 'blob', part: sender.part, buffer, blob }, [buffer]);
       };
       started.onerror = (event) => {
         event.preventDefault();
@@ -129,20 +191,26 @@ const workers = (() => {
         problems.push(`Blob maker: ${reason}`);
         for (const [number, { current, part }] of making) {
           making.delete(number);
-          if (current === worker) current.postMessage({ kind: 'blob', part, failed: reason });
+          if (current === worker) tellWorker(current, { kind: 'blob', part, failed: reason });
         }
       };
     }
     return {
+      /**
+       * @param {Worker} current
+       * @param {import('./messages.js').BlobPartMessage} message
+       */
       make(current, { part, buffer, size }) {
         if (!maker) startMaker();
         if (!maker) {
-          current.postMessage({ kind: 'blob', part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) }, [buffer]);
+          tellWorker(current, { kind: 'blob', part, buffer, blob: new Blob([new Uint8Array(buffer, 0, size)]) }, [buffer]);
           return;
         }
         const number = ++lastNumber;
         making.set(number, { current, part });
-        maker.postMessage({ number, buffer, size }, [buffer]);
+        /** @type {import('./messages.js').MakerPart} */
+        const made = { number, buffer, size };
+        maker.postMessage(made, [buffer]);
       },
     };
   })();
@@ -157,14 +225,15 @@ const workers = (() => {
       if (worker !== current) return;
       try {
         steps.push('module posted');
-        current.postMessage({ kind: 'core', module });
+        tellWorker(current, { kind: 'core', module });
       } catch (error) {
-        unavailable(String(error && error.message || error));
+        unavailable(reasonOf(error));
       }
     }, () => {});
+    /** @param {MessageEvent<FromWorker>} event */
     current.onmessage = ({ data: answer }) => {
       if (worker !== current) return;
-      const job = pending.get(answer.id);
+      const job = 'id' in answer ? pending.get(answer.id) : undefined;
       if (answer.kind === 'alive') {
         steps.push('alive');
         handCore();
@@ -181,22 +250,23 @@ const workers = (() => {
       } else if (answer.kind === 'read') {
         // A job cancelled here reads no more; the worker hears that it ended.
         if (job) feeds.next(current, answer.id, answer.file, job.files[answer.file]);
-        else current.postMessage({ kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
+        else tellWorker(current, { kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
       } else if (answer.kind === 'stop') {
         feeds.stop(answer.id, answer.file);
       } else if (answer.kind === 'problem') {
         problems.push(answer.text);
-      } else if (answer.progress !== undefined) {
+      } else if (answer.kind === 'progress') {
         if (job) job.onProgress(answer.progress);
       } else {
+        // The job ended: answered, cancelled or failed.
         posted.delete(answer.id);
         feeds.stop(answer.id);
         if (!job) return;
         pending.delete(answer.id);
         job.owner.ids.delete(answer.id);
-        if (answer.cancelled) job.reject(new Cancelled());
-        else if (answer.failed !== undefined) job.reject(new JobFailure(answer.why, answer.failed));
-        else job.resolve(answer);
+        if (answer.kind === 'cancelled') job.reject(new Cancelled());
+        else if (answer.kind === 'failed') job.reject(new JobFailure(answer.why, answer.failed));
+        else job.resolve(answer.answer);
       }
     };
     current.onerror = (event) => {
@@ -216,29 +286,39 @@ const workers = (() => {
   start();
 
   return {
-    // Sends job for owner; resolves to the worker's answer, or rejects with
-    // Cancelled or a JobFailure. onProgress(fraction) hears how far it came.
+    /**
+     * Sends job for owner; resolves to the worker's answer, or rejects with
+     * Cancelled or a JobFailure. onProgress(fraction) hears how far it came.
+     * @template {JobKind} K
+     * @param {import('./messages.js').JobOf<K> & { kind: K }} job
+     * @param {Owner} owner
+     * @param {(fraction: number) => void} [onProgress]
+     * @returns {Promise<import('./messages.js').AnswerOf<K>>}
+     */
     run(job, owner, onProgress = () => {}) {
       if (!owner.live) return Promise.reject(new Cancelled());
-      if (!worker) return Promise.reject(new JobFailure('unavailable', converter.reason));
+      const current = worker;
+      if (!current) return Promise.reject(new JobFailure('unavailable', converter.reason));
       return new Promise((resolve, reject) => {
         const id = ++lastJob;
         // What the worker asks the pieces of: the job's files, or a zip's Blobs.
-        const files = job.file ? [job.file] : (job.files || job.entries || []).map((each) => each.file || each.blob);
+        const files = 'file' in job ? [job.file] : 'files' in job ? job.files.map((each) => each.file)
+          : 'entries' in job ? job.entries.map((each) => each.blob) : [];
         pending.set(id, { id, resolve, reject, onProgress, owner, files });
         owner.ids.add(id);
         posted.set(id, job.kind);
         ++sent[job.kind];
-        worker.postMessage({ ...job, id });
+        tellWorker(current, /** @type {import('./messages.js').SentJob} */ ({ ...job, id }));
       });
     },
 
     // Ends every job of owner: each one waiting rejects with Cancelled, at once.
+    /** @param {Owner} owner */
     cancel(owner) {
       owner.live = false;
       const ids = [...owner.ids];
       owner.ids.clear();
-      if (ids.length > 0 && worker) worker.postMessage({ kind: 'cancel', ids });
+      if (ids.length > 0 && worker) tellWorker(worker, { kind: 'cancel', ids });
       for (const id of ids) {
         const job = pending.get(id);
         pending.delete(id);

@@ -12,21 +12,16 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { kCapabilities, launch, openSite } from './engines.mjs';
-import { closeClean, settled, useEngine } from './page_support.mjs';
+import { join } from 'node:path';
+import { after, describe, test } from 'node:test';
+import { kCapabilities } from './engines.mjs';
+import { closeClean, engineName, kFormats, kHeader, point, settled, sourceRoot, useEngine } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
-const engineName = process.env.QUORVANE_ENGINE || 'chromium';
-const origin = process.env.QUORVANE_ORIGIN || 'file';
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
-const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const can = kCapabilities[engineName];
-const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
 
 // Two files: the sample, converted, and one without tracks, its row failed.
 const folder = mkdtempSync(join(tmpdir(), 'quorvane-a11y-'));
@@ -38,8 +33,7 @@ const kSample = join(folder, 'trip', 'day1', 'tracks.bin');
 const kNoTracks = join(folder, 'trip', 'day2', 'tracks.bin');
 // A short track some 1,000 km south of the sample: the view of both is not the view of either.
 const kSouth = join(folder, 'south.bin');
-const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
-writeFileSync(kSouth, Buffer.from([1, 0, 0, 0, 0, 0, 0, 0, ...le32(0x1AC03994), ...le32(0x20000000), ...le32(0x1AC13994), ...le32(0x20010000)]));
+writeFileSync(kSouth, Buffer.from([...kHeader, ...point(0x1AC03994, 0x20000000), ...point(0x1AC13994, 0x20010000)]));
 
 const engine = useEngine();
 after(() => rmSync(folder, { recursive: true }));

@@ -7,15 +7,31 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launch, openSite } from './engines.mjs';
+import { kCapabilities, launch, openSite } from './engines.mjs';
 
 export const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
 
-const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
+// The engine the suites run in, and what its driver can do.
+export const engineName = process.env.QUORVANE_ENGINE || 'chromium';
+const can = kCapabilities[engineName];
+// Why a test that needs what this engine's driver lacks is skipped; false
+// where it has it (node:test's skip option).
+const kLacks = {
+  initScript: 'needs a script run before the page\'s own, which classic WebDriver cannot add',
+  requests: 'needs every request the page makes, which classic WebDriver does not show',
+};
+export const skipWithout = (what) => (can[what] ? false : `${engineName} ${kLacks[what]}`);
+
+export const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
 // A point record: longitude code, then latitude code.
 export const point = (longitude, latitude) => [...le32(longitude), ...le32(latitude)];
 export const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // word 0 nonzero: tracks present
+
+// A walk of 2,000 points about a metre apart, swaying a few metres from side
+// to side: what simplifying to 5 m thins.
+export const walk = [...kHeader];
+for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
 
 // The bytes of a fixture the core's tests share (tests/fixtures/NAME.txt):
 // hex bytes, "#" to the line's end a comment.
@@ -47,17 +63,25 @@ export function writeTree(files) {
 }
 
 // tracks2plt's output (QUORVANE_TRACKS2PLT's) in format for paths (run in
-// folder), written to name there.
+// folder), written to name there; with name null, of one path, where
+// "tracks2plt PATH" writes it (beside it, tracks_bin.plt for tracks.bin).
 export function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
   const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
   try {
-    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), '-o', name, ...paths],
+    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []),
+                              ...(name ? ['-o', name] : []), ...paths],
                  { cwd: folder, stdio: 'pipe' });
   } catch (error) {
     if (error.status !== 1) throw error;  // 1: a file without tracks, the others written all the same
   }
-  return readFileSync(join(folder, name));
+  return readFileSync(join(folder, name || `${paths[0].replace(/\.[^./]*$/, '')}_bin.${format}`));
 }
+
+// tracks2plt's outputs for the file at path, run in folder: { format: Buffer }.
+// The PLT is named as "tracks2plt PATH" names it (after its output path,
+// tracks_bin.plt), or pltName as "tracks2plt -o NAME PATH" does.
+export const expectedOutputs = (folder, path, pltName = null) => Object.fromEntries(kFormats.map((format) =>
+  [format, tracks2pltOutput(folder, format, format === 'plt' ? pltName : `expected.${format}`, [path])]));
 
 // Waits until the list holds count files, each converted and described.
 export async function settled(page, count, { timeout = 60000 } = {}) {
@@ -142,7 +166,7 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
       window.Blob = class extends Blob {
         constructor(parts, options) {
           const maker = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
-            parts[0].includes('// The Blob maker:');
+            parts[0] === document.querySelector('#blob-maker-source')?.textContent;
           super(maker ? [makerStart, ...parts] : parts, options);
         }
       };

@@ -11,38 +11,25 @@
 //   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
 //   QUORVANE_RESULTS=folder node --test page_test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
-import { beforeThePage, closeClean, holdReading, settled, straightTrack, tracks2pltOutput, writeTree, zipListing } from './page_support.mjs';
+import {
+  beforeThePage, closeClean, engineName, expectedOutputs, fixtureBytes, holdReading, kFormats, kHeader, point, settled,
+  skipWithout, sourceRoot, straightTrack, tracks2pltOutput, walk, writeTree, zipListing,
+} from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
-const engineName = process.env.QUORVANE_ENGINE || 'chromium';
 const origin = process.env.QUORVANE_ORIGIN || 'file';
 const results = process.env.QUORVANE_RESULTS || mkdtempSync(join(tmpdir(), 'quorvane-page-'));
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
-const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-
-const kFormats = ['plt', 'gpx', 'kml', 'geojson'];
-
-const le32 = (value) => [value & 0xFF, (value >>> 8) & 0xFF, (value >>> 16) & 0xFF, value >>> 24];
-// A point record: longitude code, then latitude code.
-const point = (longitude, latitude) => [...le32(longitude), ...le32(latitude)];
-const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // word 0 nonzero: tracks present
-
-// A fixture of tests/fixtures: hex bytes separated by white space, "#" to
-// the line's end a comment.
-const hexFixture = (name) => readFileSync(join(sourceRoot, 'tests', 'fixtures', name), 'utf8')
-  .replace(/#.*$/gm, '').split(/\s+/).filter(Boolean).map((byte) => parseInt(byte, 16));
 
 // The inputs, each under its own name, so that every output has its own.
 const kFixtures = [
-  { name: 'golden.bin', bytes: hexFixture('three_points_and_tail.txt') },
+  { name: 'golden.bin', bytes: fixtureBytes('three_points_and_tail') },
   { name: 'tracks.bin', bytes: [...readFileSync(join(sourceRoot, 'samples', 'tracks.bin'))] },
   { name: 'above_90.bin', bytes: [
     ...kHeader,
@@ -60,23 +47,6 @@ const kFixtures = [
   { name: 'odd_length.bin', bytes: [...kHeader, ...point(0x1AC03994, 0x27A53449), 0x94, 0x39, 0xC0, 0x1A, 0x49] },
   { name: 'трек <&"\'>.bin', bytes: [...kHeader, ...point(0x1AC03994, 0x27A53449), ...point(0x1AC13994, 0x27A53449)] },
 ];
-
-// tracks2plt's outputs for the file at path, run in folder: { format: Buffer }.
-// The PLT is named as "tracks2plt PATH" names it (after its output path,
-// tracks_bin.plt), or pltName as "tracks2plt -o NAME PATH" does.
-function expectedOutputs(folder, path, pltName = null) {
-  const outputs = {};
-  for (const format of kFormats) {
-    const output = format !== 'plt' ? `expected.${format}` : pltName;
-    try {
-      execFileSync(tracks2plt, ['-f', format, ...(output ? ['-o', output] : []), path], { cwd: folder, stdio: 'pipe' });
-    } catch (error) {
-      if (error.status !== 1) throw error;  // 1: a file without tracks, written all the same
-    }
-    outputs[format] = readFileSync(join(folder, output || path.replace(/\.[^./]*$/, '') + '_bin.plt'));
-  }
-  return outputs;
-}
 
 // What a track's GeoJSON from tracks2plt says: its points as [latitude, longitude] and their texts.
 function geoJsonPoints(text) {
@@ -114,13 +84,8 @@ after(async () => {
   await site?.close();
 });
 
-// What this engine's driver can do, and why a test that needs what it lacks is skipped.
+// What this engine's driver can do.
 const can = kCapabilities[engineName];
-const kLacks = {
-  initScript: 'needs a script run before the page\'s own, which classic WebDriver cannot add',
-  requests: 'needs every request the page makes, which classic WebDriver does not show',
-};
-const skipWithout = (what) => (can[what] ? false : `${engineName} ${kLacks[what]}`);
 
 // Until the worker has answered every job, even those cancelled, and the map has been painted.
 async function idle(page) {
@@ -498,10 +463,6 @@ describe('languages and offline', () => {
 });
 
 describe('the batch as one file, and simplified', () => {
-  // A walk of 2,000 points about a metre apart, swaying a few metres from
-  // side to side: what simplifying to 5 m thins.
-  const walk = [...kHeader];
-  for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
   // In the order of the list; one_point is a GPX waypoint, written before the tracks.
   const files = {
     'trip/day1/tracks.bin': kFixtures[0].bytes,
@@ -662,9 +623,10 @@ describe('object URLs', () => {
 describe('failures', () => {
   const kFaults = `
     {
-      const lookAtFile = look;
-      const convertFile = convert;
-      look = async (core, job) => {
+      const { jobs, blobMaker } = self.quorvaneWorker;
+      const lookAtFile = jobs.look;
+      const convertFile = jobs.convert;
+      jobs.look = async (core, job) => {
         if (job.file.name === 'core_stops.bin') {
           const feed = core._quorvane_feed;
           core._quorvane_feed = () => feed(0x7FFFFFF0, 0x7FFFFFF0);
@@ -675,14 +637,15 @@ describe('failures', () => {
         }
         return lookAtFile(core, job);
       };
-      convert = async (core, job) => {
+      jobs.convert = async (core, job) => {
         if (job.file.name !== 'no_blob.bin') return convertFile(core, job);
-        const post = blobMaker.postMessage;
-        blobMaker.postMessage = () => setTimeout(() => blobMaker.onerror({ message: 'out of memory' }));
+        const maker = blobMaker();
+        const post = maker.postMessage;
+        maker.postMessage = () => setTimeout(() => maker.onerror({ message: 'out of memory' }));
         try {
           return await convertFile(core, job);
         } finally {
-          blobMaker.postMessage = post;
+          maker.postMessage = post;
         }
       };
     }`;

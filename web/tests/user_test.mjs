@@ -13,28 +13,20 @@
 //   QUORVANE_RESULTS=folder node --test user_test.mjs
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { kCapabilities } from './engines.mjs';
 import {
-  beforeThePage, closeClean, fixtureBytes, holdReading, kFormats, kHeader, point, settled, straightTrack, tracks2pltOutput, useEngine,
-  writeTree, zipListing,
+  beforeThePage, closeClean, engineName, fixtureBytes, holdReading, kFormats, kHeader, point, settled, skipWithout, straightTrack,
+  tracks2pltOutput, useEngine, walk, writeTree, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
-const engineName = process.env.QUORVANE_ENGINE || 'chromium';
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
-const can = kCapabilities[engineName];
-const needsInitScript = can.initScript ? false : `${engineName}: needs a script run before the page's own`;
+const needsInitScript = skipWithout('initScript');
 
 const golden = fixtureBytes();
-// A walk of 2,000 points about a metre apart, swaying a few metres from side
-// to side: what simplifying to 5 m thins.
-const walk = [...kHeader];
-for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
 
 const engine = useEngine();
 
@@ -425,12 +417,13 @@ describe('races', () => {
   // download of once.bin gets no Blob.
   const kFaults = `
     {
-      const convertFile = convert;
+      const { jobs, blobMaker } = self.quorvaneWorker;
+      const convertFile = jobs.convert;
       let failedOnce = false;
-      convert = async (core, job) => {
+      jobs.convert = async (core, job) => {
         if (job.file.name === 'once.bin' && !failedOnce) {
           failedOnce = true;
-          const maker = blobMaker;
+          const maker = blobMaker();
           const post = maker.postMessage;
           maker.postMessage = () => setTimeout(() => maker.onerror({ message: 'out of memory' }));
           try {
@@ -556,9 +549,10 @@ describe('the list', () => {
     const root = writeTree({ 'flaky.bin': walk });
     // The core stops on its first look at flaky.bin.
     const page = await engine.open({ initScript: beforeThePage({ worker: `{
-      const lookAtFile = look;
+      const { jobs } = self.quorvaneWorker;
+      const lookAtFile = jobs.look;
       let stopped = false;
-      look = async (core, job) => {
+      jobs.look = async (core, job) => {
         if (!stopped) {
           stopped = true;
           throw new Error('the core stopped');

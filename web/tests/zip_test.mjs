@@ -6,16 +6,11 @@
 //   node --test zip_test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { runInThisContext } from 'node:vm';
-
-// The zip's names are numbered by the rule of src/names.js, joined before it as in the worker.
-const source = ['names.js', 'blob_io.js'].map((name) => readFileSync(join(dirname(fileURLToPath(import.meta.url)), '..', 'src', name), 'utf8'));
-const { makeZip, windowsEntryNames } = runInThisContext(`'use strict';\n${source.join('\n')}\n({ makeZip, windowsEntryNames })`);
+import { makeZip, windowsEntryNames } from '../src/blob_io.js';
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
 after(() => rmSync(work, { recursive: true }));

@@ -1,0 +1,23 @@
+// ESLint's recommended rules over the page's scripts, its tests and its
+// bundler, each in the globals it runs in.
+import js from '@eslint/js';
+import globals from 'globals';
+
+const kWorkerScripts = ['src/worker.js', 'src/worker_bytes.js', 'src/worker_jobs.js', 'src/blob_maker.js'];
+
+export default [
+  { ignores: ['node_modules/'] },
+  js.configs.recommended,
+  { files: ['src/**/*.js'], ignores: kWorkerScripts, languageOptions: { globals: globals.browser } },
+  { files: kWorkerScripts, languageOptions: { globals: { ...globals.worker, QuorvaneCore: 'readonly' } } },
+  { files: ['tests/**/*.mjs', '*.mjs', '*.js'], languageOptions: { globals: globals.node } },
+  // What the tests run in a page: the page's globals.
+  { files: ['tests/**/*.mjs'], languageOptions: { globals: { ...globals.browser, ...globals.node } } },
+  {
+    rules: {
+      'no-unused-vars': ['error', { argsIgnorePattern: '^_', caughtErrors: 'none' }],
+      // Control characters are among what a Windows file name may not hold.
+      'no-control-regex': 'off',
+    },
+  },
+];
