@@ -3,9 +3,10 @@
 # the Windows build under Wine. Exits non-zero when anything fails.
 #
 # With --quick, for working on a machine already set up: builds the native
-# tree and runs its tests labelled quick alone (the core's, tracks2plt's and
-# the documents'), leaving out the exhaustive formatter check, the page, the
-# sanitizers, Wine and the packages.
+# tree and runs its tests labelled quick alone (the core's, tracks2plt's, the
+# documents' and the page's scripts' checks without a browser), leaving out
+# the exhaustive formatter check, the page in the browsers, the sanitizers,
+# Wine and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
