@@ -32,9 +32,11 @@ if ! command -v npm >/dev/null; then
 fi
 
 # The page's npm packages (web/package-lock.json): Leaflet, bundled into the
-# page, and what its tests drive the browsers with (playwright-core for
-# chromium, puppeteer-core for firefox-esr, selenium-webdriver for WebKit's
-# WebKitWebDriver) and check it with (axe-core). No browser is downloaded.
+# page by esbuild; TypeScript (with Leaflet's types), ESLint and madge, which
+# check its scripts; and what its tests drive the browsers with
+# (playwright-core for chromium, puppeteer-core for firefox-esr,
+# selenium-webdriver for WebKit's WebKitWebDriver) and check it with
+# (axe-core). No browser is downloaded.
 web=$(dirname "$0")/../web
 if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-package-lock.json" 2>/dev/null; then
   echo "setup: installing the page's npm packages"

@@ -1,5 +1,5 @@
 // The files of the worker's jobs, read on the page's thread and handed to
-// the worker a piece at a time, as it asks for them (see src/worker.js): a
+// the worker a piece at a time, as it asks for them (see src/messages.js): a
 // File given to a worker cannot be read there in every engine, while the
 // page reads it in all of them. Only the piece being read and those the
 // worker holds are in memory.

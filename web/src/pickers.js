@@ -140,7 +140,8 @@ export function startPickers(add) {
   // folder is dragged in.
   function folderOnlyDragged() {
     $('#choose-folder').hidden = true;
-    const hint = $('#drop [data-text="dropHint"]');
+    // Once said, the hint says it already.
+    const hint = /** @type {HTMLElement | null} */ (document.querySelector('#drop [data-text="dropHint"]'));
     if (!hint) return;
     hint.dataset.text = 'dropHintNoFolderDialog';
     if (hint.parentElement) translate(hint.parentElement);
