@@ -10,7 +10,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev valgrind gpsbabel hyperfine locales
   e2fsprogs util-linux
-  nsis zip unzip dpkg-dev debhelper lintian help2man man-db
+  nsis zip unzip 7zip dpkg-dev debhelper lintian help2man man-db
   gdal-bin libxml2-utils jq python3 inotify-tools
   emscripten nodejs chromium firefox-esr webkit2gtk-driver
 )

@@ -3,15 +3,16 @@
 import { numberedName } from './names.js';
 
 // Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
-// at most pieceBytes, until use returns false or throws (then so does this);
-// bytes is valid until use returns. Only a piece of the blob is in memory at once.
+// at most pieceBytes, until use returns (or resolves to) false or throws
+// (then so does this); bytes is valid until use returns. Only a piece of the
+// blob is in memory at once.
 //
 // Read as a stream: several times faster than File.slice in pieces. Not with
 // a reader that fills a buffer of ours ("byob"), faster still, because
 // chromium 156 left such reads unanswered now and then after a few dozen files.
 /**
  * @param {{ stream(): ReadableStream<Uint8Array> }} blob
- * @param {(bytes: Uint8Array) => boolean} use
+ * @param {(bytes: Uint8Array) => boolean | Promise<boolean>} use
  * @param {number} [pieceBytes]
  */
 export async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
@@ -25,7 +26,7 @@ export async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
         return;
       }
       for (let at = 0; at < value.length; at += pieceBytes) {
-        if (!use(value.subarray(at, at + pieceBytes))) return;
+        if (!(await use(value.subarray(at, at + pieceBytes)))) return;
       }
     }
   } finally {
@@ -34,25 +35,122 @@ export async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
   }
 }
 
-// The CRC-32 of zip files (polynomial 0xEDB88320), a table per byte value.
-const kCrcTable = (() => {
-  const table = new Int32Array(256);
+// The CRC-32 of zip files (polynomial 0xEDB88320), eight bytes a step: a
+// table for each of the eight places of a byte in the step, so that a
+// step's bytes are looked up independently of each other.
+const kCrcTables = (() => {
+  const tables = new Int32Array(8 * 256);
   for (let n = 0; n < 256; ++n) {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c;
+    tables[n] = c;
   }
-  return table;
+  for (let n = 0; n < 256; ++n) {
+    for (let t = 1; t < 8; ++t) tables[256 * t + n] = tables[tables[256 * (t - 1) + n] & 0xFF] ^ (tables[256 * (t - 1) + n] >>> 8);
+  }
+  return tables;
 })();
 
-/** @param {{ stream(): ReadableStream<Uint8Array> }} blob */
-async function crc32(blob) {
-  let crc = -1;
-  await readInPieces(blob, (bytes) => {
-    for (let i = 0; i < bytes.length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+/**
+ * The CRC-32 of bytes following that of the bytes before them, crc (of
+ * none: 0).
+ * @param {number} crc
+ * @param {Uint8Array} bytes
+ * @returns {number}
+ */
+export function crc32(crc, bytes) {
+  const t = kCrcTables;
+  let c = ~crc;
+  let i = 0;
+  for (const end = bytes.length - 8; i <= end; i += 8) {
+    const low = c ^ (bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24);
+    c = t[1792 + (low & 0xFF)] ^ t[1536 + ((low >>> 8) & 0xFF)] ^ t[1280 + ((low >>> 16) & 0xFF)] ^ t[1024 + (low >>> 24)] ^
+      t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < bytes.length; ++i) c = t[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+  return ~c >>> 0;
+}
+
+// Whether this engine deflates as a zip's method 8 does ('deflate-raw'),
+// found once: Firefox before 113 and Safari before 16.4 have no such
+// CompressionStream, and their zips store their entries.
+export const kDeflates = (() => {
+  try {
+    new CompressionStream('deflate-raw');
     return true;
-  });
-  return (crc ^ -1) >>> 0;
+  } catch {
+    return false;
+  }
+})();
+
+/**
+ * Where a zip entry's data goes as it is made: its bytes added (valid only
+ * while add runs), then all of them as one Blob.
+ * @typedef {{ add(bytes: Uint8Array): void, blob(): Promise<Blob> }} Gatherer
+ */
+/**
+ * A zip entry made: its name, date (milliseconds since 1970), CRC-32 and size
+ * of its text, and its data as stored (method 0) or deflated (8).
+ * @typedef {{ name: string, modified?: number, crc: number, size: number, method: 0 | 8, data: Blob }} ZipEntry
+ */
+
+/**
+ * Makes an entry of a zip from its text as it comes, a piece at a time: its
+ * CRC-32 computed as the piece passes, the piece deflated where deflate is
+ * true (CompressionStream's 'deflate-raw'), else stored, into gatherer.
+ */
+export class ZipEntryMaker {
+  /**
+   * @param {string} name
+   * @param {number | undefined} modified
+   * @param {boolean} deflate
+   * @param {Gatherer} gatherer
+   */
+  constructor(name, modified, deflate, gatherer) {
+    this.name = name;
+    this.modified = modified;
+    this.gatherer = gatherer;
+    this.crc = 0;
+    this.size = 0;
+    /** @type {WritableStreamDefaultWriter<BufferSource> | null} */
+    this.writer = null;
+    /** @type {Promise<void>} */
+    this.pumped = Promise.resolve();
+    if (deflate) {
+      const stream = new CompressionStream('deflate-raw');
+      this.writer = stream.writable.getWriter();
+      this.pumped = (async () => {
+        const reader = stream.readable.getReader();
+        for (let read = await reader.read(); !read.done; read = await reader.read()) gatherer.add(read.value);
+      })();
+      // Its failure is told by finish(); till then it is no error of its own.
+      this.pumped.catch(() => {});
+    }
+  }
+
+  // The next piece of the text, copied before add returns.
+  /** @param {Uint8Array} bytes */
+  add(bytes) {
+    this.crc = crc32(this.crc, bytes);
+    this.size += bytes.length;
+    // The deflater takes the piece later: it gets a copy.
+    if (this.writer) this.writer.write(bytes.slice()).catch(() => {});
+    else this.gatherer.add(bytes);
+  }
+
+  // Resolves once the deflater has taken what it was given but a piece or
+  // two: the text is added no faster than it is deflated.
+  ready() {
+    return this.writer ? this.writer.ready : Promise.resolve();
+  }
+
+  /** @returns {Promise<ZipEntry>} */
+  async finish() {
+    if (this.writer) await this.writer.close();
+    await this.pumped;
+    const { name, modified, crc, size } = this;
+    return { name, modified, crc, size, method: this.writer ? 8 : 0, data: await this.gatherer.blob() };
+  }
 }
 
 // The largest size, offset and count the zip format's first fields hold;
@@ -84,21 +182,16 @@ function dosDateTime(milliseconds) {
   return ((day << 16) | time) >>> 0;
 }
 
-// A zip file of entries [{ name, blob, modified, source }], a Blob: stored
-// (method 0), names in UTF-8 (flag bit 11), each dated modified
-// (milliseconds since 1970, as File.lastModified), the entries' own Blobs
-// its parts, not copies, read from source where given (what reads blob's
-// bytes where this thread cannot read blob itself).
-// The zip64 fields are written only where a size, an offset or the count
-// needs them; limit, for tests, makes them needed sooner. beforeEach() is
-// called before each entry is read, and may throw to end the making.
+// A zip file of entries, a Blob: names in UTF-8 (flag bit 11), the entries'
+// data Blobs its parts, not copies. The zip64 fields are written only where
+// a size, an offset or the count needs them; limit, for tests, makes them
+// needed sooner.
 /**
- * @param {{ name: string, blob: Blob, modified?: number, source?: { stream(): ReadableStream<Uint8Array> } }[]} entries
+ * @param {ZipEntry[]} entries
  * @param {number} [limit]
- * @param {() => void} [beforeEach]
- * @returns {Promise<Blob>}
+ * @returns {Blob}
  */
-export async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {}) {
+export function makeZip(entries, limit = kZip32Limit) {
   /** @type {BlobPart[]} */
   const parts = [];
   /** @type {(DataView<ArrayBuffer> | Uint8Array<ArrayBuffer>)[]} */
@@ -111,31 +204,30 @@ export async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {
     view.setUint32(0, signature, true);
     return view;
   };
-  for (const { name, blob, modified, source } of entries) {
-    beforeEach();
+  for (const { name, modified, crc, size, method, data } of entries) {
     const nameBytes = encoder.encode(name);
-    const crc = await crc32(source || blob);
-    const bigSize = blob.size >= limit;
+    const packed = data.size;
+    const bigSize = size >= limit || packed >= limit;
     const bigOffset = offset >= limit;
-    const version = bigSize || bigOffset ? 45 : 20;  // 4.5: zip64; 2.0: stored and folders
+    const version = bigSize || bigOffset ? 45 : 20;  // 4.5: zip64; 2.0: deflate and folders
 
     const local = record(0x04034b50, 30);
     local.setUint16(4, version, true);      // version needed
     local.setUint16(6, 0x0800, true);       // flags: UTF-8 names
-    local.setUint16(8, 0, true);            // method: stored
+    local.setUint16(8, method, true);       // 0 stored, 8 deflated
     local.setUint32(10, dosDateTime(modified), true);  // time and date
     local.setUint32(14, crc, true);
-    local.setUint32(18, bigSize ? kZip32Limit : blob.size, true);  // compressed size
-    local.setUint32(22, bigSize ? kZip32Limit : blob.size, true);  // size
+    local.setUint32(18, bigSize ? kZip32Limit : packed, true);  // compressed size
+    local.setUint32(22, bigSize ? kZip32Limit : size, true);    // size
     local.setUint16(26, nameBytes.length, true);
     local.setUint16(28, bigSize ? 20 : 0, true);  // extra fields' length
     parts.push(local, nameBytes);
-    // The local header's zip64 field holds both sizes, when they are too big.
-    if (bigSize) parts.push(zip64Field([blob.size, blob.size]));
-    parts.push(blob);
+    // The local header's zip64 field holds both sizes, when either is too big.
+    if (bigSize) parts.push(zip64Field([size, packed]));
+    parts.push(data);
 
-    // The central header's holds just the values too big, in this order.
-    const big = [...(bigSize ? [blob.size, blob.size] : []), ...(bigOffset ? [offset] : [])];
+    // The central header's holds both sizes, then the offset, where too big.
+    const big = [...(bigSize ? [size, packed] : []), ...(bigOffset ? [offset] : [])];
     const entry = record(0x02014b50, 46);
     // Made by a Unix host, for a file readable by all: unzip takes the names
     // of entries made by MS-DOS for its code page, whatever flag bit 11 says.
@@ -147,7 +239,7 @@ export async function makeZip(entries, limit = kZip32Limit, beforeEach = () => {
     central.push(entry, nameBytes);
     if (big.length > 0) central.push(zip64Field(big));
 
-    offset += 30 + nameBytes.length + (bigSize ? 20 : 0) + blob.size;
+    offset += 30 + nameBytes.length + (bigSize ? 20 : 0) + packed;
   }
 
   const centralSize = central.reduce((size, part) => size + part.byteLength, 0);

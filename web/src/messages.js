@@ -49,9 +49,12 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
  * as the core names it for those. merge: the files as one document called
  * name, each track named after its path, in the order the core gives for
  * positions (each file's report.pointsWritten from a look with the same
- * simplify); reports in the order of files. zip: the entries as one zip file,
- * under their names made valid on Windows, dated modified (milliseconds since
- * 1970). order: the indices of paths in the order a folder walk gives them,
+ * simplify); reports in the order of files. zip: every format of the files,
+ * each converted as a convert job would (path as its path, its names by
+ * format as output), as one zip file, under their names made valid on
+ * Windows, dated modified (milliseconds since 1970); the files that failed
+ * (by index in files) are left out, and zip is null when every one did.
+ * order: the indices of paths in the order a folder walk gives them,
  * answered once the core is there, ahead of the jobs queued.
  * @typedef {{
  *   look: { job: { kind: 'look', file: File, path: string, simplify: number },
@@ -61,8 +64,9 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
  *   merge: { job: { kind: 'merge', format: Format, name: string, simplify: number,
  *                   files: { file: File, path: string }[], positions: number[] },
  *            answer: { reports: Report[], text: Blob } },
- *   zip: { job: { kind: 'zip', entries: { name: string, blob: Blob, modified: number }[] },
- *          answer: { zip: Blob } },
+ *   zip: { job: { kind: 'zip', simplify: number,
+ *                 files: { file: File, path: string, names: Record<Format, string>, modified: number }[] },
+ *          answer: { zip: Blob | null, failed: { index: number, why: FailedWhy, reason: string }[] } },
  *   order: { job: { kind: 'order', paths: string[] }, answer: { order: number[] } },
  * }} Jobs
  * @typedef {keyof Jobs} JobKind

@@ -130,8 +130,7 @@ export function clickMergedDownload(event, link, owned) {
 
 // Every format of every file in one zip, each under its download's name
 // (made valid on Windows by the worker) and dated as its file. It waits for
-// files still being read and makes what is missing; what fails is left
-// out, and said. Files added or Simplify changed meanwhile make it anew, of
+// files still being read; what fails is left out, and said. Files added or Simplify changed meanwhile make it anew, of
 // the list as it then is (currentRun() gives the batch's run); Clear ends it.
 /** @param {() => Run | null} currentRun */
 export async function downloadAll(currentRun) {
@@ -161,42 +160,42 @@ export async function downloadAll(currentRun) {
 }
 
 // The zip of every file of owned that converts, made for whole and saved;
-// never an empty one.
+// never an empty one. Its files are converted anew in the zip's own job,
+// which holds no text but what it has compressed: a file's downloads made
+// for its row are not read again.
 /**
  * @param {Run} owned
  * @param {Whole} whole
  * @param {HTMLProgressElement} working
  */
 async function saveZip(owned, whole, working) {
-  const made = [];
-  const failed = [];
   const entries = [...owned.entries()];
+  /** @type {Set<import('./batch.js').Entry>} */
+  const failed = new Set();
+  const files = [];
   for (const entry of entries) {
+    await owned.lookAt(entry);
     const state = owned.state(entry);
-    for (const format of kFormats) {
-      try {
-        const { blob } = await owned.downloadOf(entry, format);
-        const names = /** @type {Record<Format, string>} */ (state.names);
-        made.push({ name: names[format], blob, modified: entry.file.lastModified });
-      } catch (error) {
-        if (error instanceof Cancelled) throw error;
-        if (!state.failure) {
-          state.downloadFailure = failureOf(error);
-          if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
-        }
-        failed.push(entry.name);
-        break;
-      }
-      working.value = made.length / (entries.length * kFormats.length);
-    }
+    if (state.failure || !state.names) failed.add(entry);
+    else files.push({ entry, state, names: state.names });
   }
   live(whole.owner);
-  if (made.length === 0) {
+  const answer = files.length === 0 ? { zip: null, failed: [] }
+    : await workers.run({ kind: 'zip', simplify: owned.simplify,
+                          files: files.map(({ entry, names }) => ({ file: entry.file, path: entry.name, names,
+                                                                     modified: entry.file.lastModified })) },
+                        whole.owner, (fraction) => { working.value = fraction; });
+  live(whole.owner);
+  for (const { index, why, reason } of answer.failed) {
+    const { entry, state } = files[index];
+    failed.add(entry);
+    state.downloadFailure = { why, reason };
+    if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
+  }
+  if (!answer.zip) {
     showBatchProblem(text('zipNothing'));
     return;
   }
-  const answer = await workers.run({ kind: 'zip', entries: made }, whole.owner);
-  live(whole.owner);
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   const url = URL.createObjectURL(answer.zip);
   whole.zipUrl = url;
@@ -212,6 +211,9 @@ async function saveZip(owned, whole, working) {
       whole.zipUrl = null;
     }
   }, kZipOfferedMs);
-  if (failed.length > 0) showBatchProblem(text('zipWithout', { files: failed.join(', ') }));
-  else announce(text('zipSaved', { name: link.download }));
+  if (failed.size > 0) {
+    showBatchProblem(text('zipWithout', { files: entries.filter((entry) => failed.has(entry)).map((entry) => entry.name).join(', ') }));
+  } else {
+    announce(text('zipSaved', { name: link.download }));
+  }
 }

@@ -5,7 +5,7 @@
 // and writes; this script only moves bytes between the page, the core and
 // Blobs (those bytes in and out are src/worker_bytes.js's). What it hears
 // and says is declared in src/messages.js.
-import { makeZip, readInPieces, windowsEntryNames } from './blob_io.js';
+import { ZipEntryMaker, kDeflates, makeZip, readInPieces, windowsEntryNames } from './blob_io.js';
 import { kFormats } from './messages.js';
 import { reasonOf } from './reason.js';
 import { TextParts, blobArrived, currentBlobMaker, fileOfPage, pieceArrived, stopWaiting } from './worker_bytes.js';
@@ -150,13 +150,15 @@ function formatCode(core, name) {
 }
 
 // Feeds file to the core (quorvane_feed), telling the page how far it came
-// as part of progress (from done to done + share of 1).
+// as part of progress (from done to done + share of 1); between() is awaited
+// after each piece.
 /**
  * @param {Core} core
  * @param {{ id: number }} job
  * @param {PageFile} file
+ * @param {() => Promise<void>} [between]
  */
-async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
+async function feedFile(core, job, file, progress = { done: 0, share: 1 }, between = undefined) {
   const piece = core._malloc(kPieceBytes);
   try {
     let read = 0;
@@ -180,7 +182,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }) {
         tellPage({ kind: 'progress', id: job.id, progress: progress.done + progress.share * read / file.size });
         lastProgress = now;
       }
-      return true;
+      return between ? between().then(() => true) : true;
     }, kPieceBytes).catch((error) => {
       throw error === stopped || error instanceof Cancelled ? error : new Failure('read', reasonOf(error));
     });
@@ -204,6 +206,37 @@ function gatherText(core) {
   const text = new TextParts();
   core.onText = (at, size) => text.add(core.HEAPU8.subarray(at, at + size));
   return text;
+}
+
+/**
+ * Converts file, the index-th of job's, into a document of format, its
+ * track named as the core names it for path saved as output, simplified to
+ * simplify metres (0: not at all); each piece of its text is handed to add,
+ * valid while add runs, and between() awaited after each piece of the file.
+ * Returns the core's report.
+ * @param {Core} core
+ * @param {{ id: number }} job
+ * @param {number} index
+ * @param {File} file
+ * @param {{ format: import('./messages.js').Format, path: string, output: string, simplify: number }} document
+ * @param {(bytes: Uint8Array) => void} add
+ * @param {{ done: number, share: number }} [progress]
+ * @param {() => Promise<void>} [between]
+ */
+async function convertInto(core, job, index, file, { format, path, output, simplify }, add, progress, between) {
+  const code = formatCode(core, format);
+  core.onText = (at, size) => add(core.HEAPU8.subarray(at, at + size));
+  const pathAt = allocateText(core, path);
+  const outputAt = allocateText(core, output);
+  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), simplify, file.size);
+  core._free(pathAt);
+  core._free(outputAt);
+  try {
+    await feedFile(core, job, fileOfPage(job, index, file), progress, between);
+    return finish(core);
+  } finally {
+    core.onText = null;
+  }
 }
 
 /**
@@ -246,16 +279,8 @@ async function look(core, job) {
  * @returns {Promise<AnswerOf<'convert'>>}
  */
 async function convert(core, job) {
-  const format = formatCode(core, job.format);
-  const text = gatherText(core);
-  const path = allocateText(core, job.path);
-  const output = allocateText(core, job.output);
-  core._quorvane_convert(format, core._quorvane_track_name(format, path, output), job.simplify, job.file.size);
-  core._free(path);
-  core._free(output);
-  await feedFile(core, job, fileOfPage(job, 0, job.file));
-  const report = finish(core);
-  core.onText = null;
+  const text = new TextParts();
+  const report = await convertInto(core, job, 0, job.file, job, (bytes) => text.add(bytes));
   return { report, text: await text.blob() };
 }
 
@@ -293,20 +318,43 @@ async function merge(core, job) {
 }
 
 /**
- * @param {Core} _core
+ * Every format of every file of job in one zip, each entry's text deflated
+ * as the core writes it where this engine deflates (else stored), its CRC
+ * computed as it passes, its compressed text gathered into Blobs: no text is
+ * held whole or read twice. A file that cannot be read, or whose entries'
+ * Blobs cannot be made, is left out, and said in failed; a core that stops
+ * fails the zip.
+ * @param {Core} core
  * @param {SentJob<'zip'>} job
  * @returns {Promise<AnswerOf<'zip'>>}
  */
-async function zip(_core, job) {
-  try {
-    const names = windowsEntryNames(job.entries.map((entry) => entry.name));
-    // The Blobs came from the page, which reads them: WebKit lets a worker of
-    // a page opened from disk read no Blob the page gave it.
-    const entries = job.entries.map((entry, i) => ({ ...entry, name: names[i], source: fileOfPage(job, i, entry.blob) }));
-    return { zip: await makeZip(entries, undefined, () => checkCancelled(job.id)) };
-  } catch (error) {
-    throw error instanceof Failure || error instanceof Cancelled ? error : new Failure('download', reasonOf(error));
+async function zip(core, job) {
+  /** @type {import('./blob_io.js').ZipEntry[]} */
+  const entries = [];
+  /** @type {AnswerOf<'zip'>['failed']} */
+  const failed = [];
+  const total = job.files.length * kFormats.length;
+  for (const [index, { file, path, names, modified }] of job.files.entries()) {
+    const made = [];
+    try {
+      for (const format of kFormats) {
+        const maker = new ZipEntryMaker(names[format], modified, kDeflates, new TextParts());
+        const step = index * kFormats.length + made.length;
+        await convertInto(core, job, index, file, { format, path, output: names[format], simplify: job.simplify },
+                          (bytes) => maker.add(bytes), { done: step / total, share: 1 / total }, () => maker.ready());
+        made.push(await maker.finish().catch((error) => {
+          throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
+        }));
+      }
+    } catch (error) {
+      if (!(error instanceof Failure) || error.why === 'core') throw error;
+      failed.push({ index, why: error.why, reason: error.message });
+      continue;
+    }
+    entries.push(...made);
   }
+  const names = windowsEntryNames(entries.map((entry) => entry.name));
+  return { zip: entries.length > 0 ? makeZip(entries.map((entry, i) => ({ ...entry, name: names[i] }))) : null, failed };
 }
 
 // The order of job.paths (a folder's files) in which tracks2plt and the

@@ -92,7 +92,7 @@ const kRestarts = 3;
 
 /**
  * A job sent and not yet answered: its promise's ends, who hears its
- * progress, its owner, and the files (or a zip's Blobs) it reads.
+ * progress, its owner, and the files it reads.
  * @typedef {{ id: number, resolve: (answer: any) => void, reject: (error: Error) => void,
  *             onProgress: (fraction: number) => void, owner: Owner, files: Blob[] }} Pending
  */
@@ -301,9 +301,8 @@ export const workers = (() => {
       if (!current) return Promise.reject(new JobFailure('unavailable', converter.reason));
       return new Promise((resolve, reject) => {
         const id = ++lastJob;
-        // What the worker asks the pieces of: the job's files, or a zip's Blobs.
-        const files = 'file' in job ? [job.file] : 'files' in job ? job.files.map((each) => each.file)
-          : 'entries' in job ? job.entries.map((each) => each.blob) : [];
+        // What the worker asks the pieces of: the job's files.
+        const files = 'file' in job ? [job.file] : 'files' in job ? job.files.map((each) => each.file) : [];
         pending.set(id, { id, resolve, reject, onProgress, owner, files });
         owner.ids.add(id);
         posted.set(id, job.kind);

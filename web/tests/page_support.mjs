@@ -137,10 +137,11 @@ export async function closeClean(page, expected = []) {
 // can.initScript): with compile 'slow' or 'fails', the page's
 // WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
 // cannot be read; worker, source appended to the worker's script; blobMaker,
-// source put before the Blob maker's script.
-export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '' }) => ({
-  argument: [compile, unreadable, worker, blobMaker],
-  script: ([compileFault, unreadableNames, appended, makerStart]) => {
+// source put before the Blob maker's script; with noCompressionStream, the
+// page and its worker have no CompressionStream, as engines before it.
+export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '', noCompressionStream = false }) => ({
+  argument: [compile, unreadable, worker, blobMaker, noCompressionStream],
+  script: ([compileFault, unreadableNames, appended, makerStart, noDeflate]) => {
     const compile = WebAssembly.compile;
     if (compileFault === 'slow') {
       WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -153,12 +154,16 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
       if (!unreadableNames.includes(this.name)) return stream.call(this);
       return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
     };
-    if (appended) {
+    // The worker's script is the first Blob of a script the page makes. Put
+    // before it, a script of its own stays strict.
+    const prepended = noDeflate ? "'use strict'; delete self.CompressionStream;\n" : '';
+    if (noDeflate) delete window.CompressionStream;
+    if (appended || prepended) {
       const create = URL.createObjectURL;
       URL.createObjectURL = (blob) => {
         if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
         URL.createObjectURL = create;
-        return create(new Blob([blob, appended], { type: blob.type }));
+        return create(new Blob([prepended, blob, appended], { type: blob.type }));
       };
     }
     if (makerStart) {
@@ -174,20 +179,20 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
   },
 });
 
-// Holds the page's reading of some files and downloads until
+// Holds the page's reading of the Files named names until
 // window.releaseReading() (set up after the page loaded, so in every
-// engine): the Files named names, and with downloads the Blobs of the
-// page's downloads (a zip's entries). Each held stream gives nothing until then.
-export const holdReading = (page, { names = [], downloads = false }) => page.evaluate(([held, blobs]) => {
+// engine). Each held stream gives nothing until then.
+export const holdReading = (page, { names }) => page.evaluate((held) => {
   let release;
   const released = new Promise((done) => { release = done; });
   window.releaseReading = () => {
     release();
     return true;
   };
-  const holding = (stream) => function () {
+  const stream = File.prototype.stream;
+  File.prototype.stream = function () {
     const whole = stream.call(this);
-    if (!(this instanceof File ? held.includes(this.name) : blobs && this.type === 'application/octet-stream')) return whole;
+    if (!held.includes(this.name)) return whole;
     const reader = whole.getReader();
     return new ReadableStream({
       pull: async (controller) => {
@@ -199,20 +204,40 @@ export const holdReading = (page, { names = [], downloads = false }) => page.eva
       cancel: (reason) => reader.cancel(reason),
     });
   };
-  File.prototype.stream = holding(File.prototype.stream);
-  Blob.prototype.stream = holding(Blob.prototype.stream);
   return true;
-}, [names, downloads]);
+}, names);
 
-// The names of the files in a zip, as unzip lists them (having tested it).
-export function zipListing(bytes) {
+// The entries of the zip file at path, in its order, { name: Buffer }, as
+// Python's zipfile reads them, once unzip, 7-Zip and zipfile have each
+// tested every entry's CRC and sizes and unzip has listed the same names.
+const kReadEntries = `
+import base64, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    bad = archive.testzip()
+    if bad is not None:
+        sys.exit(f"zipfile: {bad} is damaged")
+    print(json.dumps([[info.filename, base64.b64encode(archive.read(info)).decode()] for info in archive.infolist()]))
+`;
+export function zipEntries(path) {
+  const utf8 = { env: { ...process.env, LC_ALL: 'C.UTF-8' }, maxBuffer: 1024 * 1024 * 1024 };
+  execFileSync('unzip', ['-tq', path], utf8);
+  execFileSync('7zz', ['t', '-bd', path], utf8);
+  const read = JSON.parse(execFileSync('python3', ['-c', kReadEntries, path], utf8).toString());
+  const listed = execFileSync('unzip', ['-Z1', path], utf8).toString().trim().split('\n');
+  assert.deepEqual(listed, read.map(([name]) => name), 'unzip and zipfile list the same names');
+  return new Map(read.map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+}
+
+// zipEntries of a zip file's bytes.
+export function zipContents(bytes) {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
   try {
     writeFileSync(join(folder, 'saved.zip'), bytes);
-    execFileSync('unzip', ['-tq', join(folder, 'saved.zip')]);
-    return execFileSync('unzip', ['-Z1', join(folder, 'saved.zip')], { env: { ...process.env, LC_ALL: 'C.UTF-8' } })
-      .toString().trim().split('\n');
+    return zipEntries(join(folder, 'saved.zip'));
   } finally {
     rmSync(folder, { recursive: true });
   }
 }
+
+// The names of the entries of a zip file's bytes, in its order, every reader having tested it.
+export const zipListing = (bytes) => [...zipContents(bytes).keys()];

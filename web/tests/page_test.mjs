@@ -18,7 +18,7 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
 import {
   beforeThePage, closeClean, engineName, expectedOutputs, fixtureBytes, holdReading, kFormats, kHeader, point, settled,
-  skipWithout, sourceRoot, straightTrack, tracks2pltOutput, walk, writeTree, zipListing,
+  skipWithout, sourceRoot, straightTrack, tracks2pltOutput, walk, writeTree, zipContents, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -218,11 +218,18 @@ describe('files given to the page', () => {
 
     const [zip] = await page.downloads(() => page.click('#download-all'), 1);
     assert.equal(zip.name, 'tracks.zip');
-    const listing = zipListing(zip.bytes);
+    const entries = zipContents(zip.bytes);
+    const listing = [...entries.keys()];
     assert.equal(listing.length, kFixtures.length * kFormats.length);
     // Names Windows can extract: 'трек <&"\'>.bin' among them.
     for (const name of listing) assert.doesNotMatch(name, /[\u0000-\u001f\\/:*?"<>|]|[. ]$/, name);
     assert.ok(listing.includes("трек _&_'__bin.plt"), listing.join(', '));
+    // Each entry as tracks2plt writes its file in its format, in the list's order.
+    for (const [at, fixture] of kFixtures.entries()) {
+      const expected = expectedOutputs(folder, fixture.name);
+      kFormats.forEach((format, i) => assert.ok(entries.get(listing[at * kFormats.length + i]).equals(expected[format]),
+                                                `${listing[at * kFormats.length + i]} of ${fixture.name}`));
+    }
     await closeClean(page);
   });
 
@@ -266,16 +273,20 @@ describe('a long track', () => {
     // Its figures came from one look that wrote no text.
     assert.deepEqual(await sent(page), { look: 1, convert: 0, merge: 0, zip: 0 });
 
-    // Download all, and its PLT clicked while the zip waits for it: each
-    // download converted once, the click waiting for the same conversion.
+    // Download all, and its PLT clicked while the zip is made: the zip
+    // converts its entries in its own job, each download once for its row.
     const saved = await page.downloads(async () => {
       await page.click('#download-all');
       await page.click(`${row(0)} .download[data-format="plt"]`);
     }, 2, { timeout: 120000 });
     assert.deepEqual(saved.map((each) => each.name).sort(), ['tracks_bin.plt', 'tracks_bin.zip']);  // a batch of one: its zip named after it
     await page.waitFor(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
-    assert.deepEqual(await sent(page), { look: 1, convert: 4, merge: 0, zip: 1 });
-    for (const format of kFormats) assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
+    assert.deepEqual(await sent(page), { look: 1, convert: 1, merge: 0, zip: 1 });
+    const zip = zipContents(saved.find((each) => each.name === 'tracks_bin.zip').bytes);
+    for (const format of kFormats) {
+      assert.ok(zip.get(`tracks_bin.${format}`).equals(expected[format]), `${format} in the zip`);
+      assert.ok((await download(page, 0, format)).bytes.equals(expected[format]), format);
+    }
     assert.equal((await sent(page)).convert, 4);
     await closeClean(page);
   });
@@ -691,11 +702,13 @@ describe('failures', () => {
     assert.ok((await download(page, 4, 'gpx')).bytes.equals(expected.gpx));
 
     // Download all: every file that can be converted, and which could not, said.
+    // The zip converts its files in a job of its own: no_blob.bin, whose
+    // row's download failed, is in it.
     await page.click('[data-language="en"]');
     const [zip] = await page.downloads(() => page.click('#download-all'), 1);
-    assert.deepEqual(zipListing(zip.bytes).sort(), kFormats.map((format) => `tracks_bin.${format}`).sort());
+    assert.deepEqual(zipListing(zip.bytes).sort(), ['no_blob_bin', 'tracks_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)).sort());
     assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
-                 'The zip holds every file but these, which failed: core_stops.bin, no_blob.bin, worker_fails.bin, unreadable.bin.');
+                 'The zip holds every file but these, which failed: core_stops.bin, worker_fails.bin, unreadable.bin.');
     // The faults made here are the only errors.
     await closeClean(page, kFaultErrors);
     rmSync(folder, { recursive: true });

@@ -18,7 +18,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   beforeThePage, closeClean, engineName, fixtureBytes, holdReading, kFormats, kHeader, point, settled, skipWithout, straightTrack,
-  tracks2pltOutput, useEngine, walk, writeTree, zipListing,
+  tracks2pltOutput, useEngine, walk, writeTree, zipContents, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -482,8 +482,8 @@ describe('races', () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', ['a.bin', 'b.bin', 'c.bin'].map((name) => join(root, name)));
     await settled(page, 3);
-    // The zip's entries are never read: only its cancelling frees the worker.
-    await holdReading(page, { downloads: true });
+    // The zip's files are never read: only its cancelling frees the worker.
+    await holdReading(page, { names: ['a.bin'] });
     await page.click('#download-all');
     await page.waitFor(() => window.quorvanePage.sent().zip === 1);
     await page.click('#clear');
@@ -678,7 +678,8 @@ describe('Download all', () => {
     await page.setFiles('#pick-files', join(root, 'first.bin'));
     await settled(page, 1);
     await page.waitFor(() => window.quorvanePage.busy() === 0);
-    await holdReading(page, { downloads: true });
+    // The zip's reading of first.bin waits till second.bin is added.
+    await holdReading(page, { names: ['first.bin'] });
     const [zip] = await page.downloads(async () => {
       await page.click('#download-all');
       await page.waitFor(() => window.quorvanePage.sent().zip === 1);
@@ -688,6 +689,62 @@ describe('Download all', () => {
     }, 1);
     assert.deepEqual(zipListing(zip.bytes), ['first_bin', 'second_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
     assert.equal(zip.name, 'tracks.zip');
+    rmSync(root, { recursive: true });
+  });
+
+  // The methods of a zip's entries, its local headers read in turn.
+  const zipMethods = (bytes) => {
+    const methods = [];
+    for (let at = 0; bytes.readUInt32LE(at) === 0x04034b50;
+      at += 30 + bytes.readUInt16LE(at + 26) + bytes.readUInt16LE(at + 28) + bytes.readUInt32LE(at + 18)) {
+      methods.push(bytes.readUInt16LE(at + 8));
+    }
+    return methods;
+  };
+  for (const [what, faults, method] of [
+    ['deflated, where the engine deflates', null, 8],
+    ['stored, where it cannot (no CompressionStream on the page or in its worker)', { noCompressionStream: true }, 0],
+  ]) {
+    test(`a zip ${what}: its entries are tracks2plt's outputs, named and in order`, { skip: faults ? needsInitScript : false }, async () => {
+      const root = writeTree({ 'a.bin': walk, 'b.bin': golden });
+      const page = await engine.open(faults ? { initScript: beforeThePage(faults) } : {});
+      await page.setFiles('#pick-files', ['a.bin', 'b.bin'].map((name) => join(root, name)));
+      await settled(page, 2);
+      const zip = await page.download('#download-all');
+      const entries = zipContents(zip.bytes);
+      assert.deepEqual([...entries.keys()], ['a_bin', 'b_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
+      for (const [name, bytes] of entries) {
+        const [, stem, format] = name.match(/^(.)_bin\.(\w+)$/);
+        assert.ok(bytes.equals(tracks2pltOutput(root, format, name, [`${stem}.bin`])), name);
+      }
+      assert.deepEqual(zipMethods(zip.bytes), [...entries.keys()].map(() => method));
+      rmSync(root, { recursive: true });
+    });
+  }
+
+  test('a file that cannot be read as the zip is made: left out, said on its row and the batch\'s line', async () => {
+    const root = writeTree({ 'first.bin': golden, 'second.bin': walk, 'third.bin': golden });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', ['first.bin', 'second.bin', 'third.bin'].map((name) => join(root, name)));
+    await settled(page, 3);
+    await page.waitFor(() => window.quorvanePage.busy() === 0);
+    await page.evaluate(() => {
+      const stream = File.prototype.stream;
+      File.prototype.stream = function () {
+        if (this.name !== 'second.bin') return stream.call(this);
+        return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+      };
+      return true;
+    });
+    const [zip] = await page.downloads(() => page.click('#download-all'), 1);
+    const entries = zipContents(zip.bytes);
+    assert.deepEqual([...entries.keys()], ['first_bin', 'third_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
+    for (const format of kFormats) {
+      assert.ok(entries.get(`third_bin.${format}`).equals(tracks2pltOutput(root, format, `third_bin.${format}`, ['third.bin'])), format);
+    }
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
+                 'The zip holds every file but these, which failed: second.bin.');
+    assert.equal(await rowText(page, 1, '.problem'), 'The file could not be read (the disk failed).');
     rmSync(root, { recursive: true });
   });
 

@@ -1,58 +1,95 @@
-// The page's zip files (src/blob_io.js) under node, read back by unzip: as
-// the page makes them, and with every zip64 field a zip of more than 4 GiB or
-// 65,534 entries needs, which the limit argument asks for at any size; and
-// the names of their entries, which Windows must be able to extract.
+// The page's zip files (src/blob_io.js) under node, their entries made as
+// the worker makes them, stored and deflated, read back by unzip, Python's
+// zipfile and 7-Zip: as the page makes them, and with every zip64 field a
+// zip of more than 4 GiB or 65,534 entries needs, which the limit argument
+// asks for at any size; their CRC-32; and the names of their entries, which
+// Windows must be able to extract.
 //
 //   node --test zip_test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { makeZip, windowsEntryNames } from '../src/blob_io.js';
+import { ZipEntryMaker, crc32, kDeflates, makeZip, windowsEntryNames } from '../src/blob_io.js';
+import { zipEntries } from './page_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
 after(() => rmSync(work, { recursive: true }));
 
-// Bytes 0 to 255 over and over, long enough for a piece boundary of the
-// CRC's reading (1 MiB) to fall inside the entry.
+// Bytes 0 to 255 over and over, long enough for several of the pieces an
+// entry is made of to fall inside it; and a text as a track's, which
+// deflates well.
 const long = Buffer.alloc(1024 * 1024 + 100, 0).map((_, i) => i & 0xFF);
+const track = Buffer.from(Array.from({ length: 20000 }, (_, i) =>
+  `  55.${String(751244 + i).padStart(6, '0')},  37.618423,0,   145.2, 45678.${String(i % 1000).padStart(3, '0')}\r\n`).join(''));
 const kEntries = [
   { name: 'tracks_bin.plt', bytes: Buffer.from('OziExplorer Track Point File Version 2.1\r\n') },
   { name: 'трек <&"\'>_bin.gpx', bytes: Buffer.from('<gpx/>\n') },  // a name in UTF-8
   { name: 'empty.kml', bytes: Buffer.alloc(0) },
   { name: 'folder_tracks_bin.geojson', bytes: long },
+  { name: 'hike_bin.plt', bytes: track },
 ];
 
-// unzip gives names in the locale's character set.
-const unzip = (...args) => execFileSync('unzip', args, {
-  env: { ...process.env, LC_ALL: 'C.UTF-8' }, maxBuffer: 64 * 1024 * 1024 });
+// An entry made as the worker makes one: its text handed over in pieces as
+// the core writes them, each valid only while it is added.
+async function entryOf({ name, bytes }, deflate) {
+  const parts = [];
+  const maker = new ZipEntryMaker(name, Date.UTC(2026, 6, 14, 18, 32, 10), deflate,
+                                  { add: (piece) => parts.push(piece.slice()), blob: async () => new Blob(parts) });
+  const piece = new Uint8Array(65536);
+  for (let at = 0; at < bytes.length; at += piece.length) {
+    const taken = Math.min(piece.length, bytes.length - at);
+    piece.set(bytes.subarray(at, at + taken));
+    maker.add(piece.subarray(0, taken));
+    piece.fill(0xAA);  // the core writes its next piece there
+    await maker.ready();
+  }
+  return maker.finish();
+}
 
 const zip64Records = (bytes) => ({
   end: bytes.includes(Buffer.from([0x50, 0x4b, 0x06, 0x06])),
   locator: bytes.includes(Buffer.from([0x50, 0x4b, 0x06, 0x07])),
 });
 
-for (const [what, limit, zip64] of [
-  ['as the page makes it, without zip64 fields', undefined, false],
-  ['with zip64 fields for every size, offset and the count', 0, true],
-  ['with zip64 fields for the offsets past the first entries', 60, true],
-]) {
-  test(`a zip ${what} unpacks to the same names and bytes`, async () => {
-    const zip = await makeZip(kEntries.map(({ name, bytes }) => ({ name, blob: new Blob([bytes]) })), limit);
-    const path = join(work, `${limit}.zip`);
-    const bytes = Buffer.from(await zip.arrayBuffer());
-    writeFileSync(path, bytes);
-    assert.equal(zip.type, 'application/zip');
-    assert.deepEqual(zip64Records(bytes), { end: zip64, locator: zip64 });
+test('CRC-32 as zip files have it, whatever pieces it is computed in', () => {
+  // The standard check value, and a zip's CRC of the same bytes by Python.
+  assert.equal(crc32(0, Buffer.from('123456789')), 0xCBF43926);
+  assert.equal(crc32(0, Buffer.alloc(0)), 0);
+  const whole = crc32(0, long);
+  for (const cut of [1, 7, 8, 9, 65536, long.length - 3]) {
+    assert.equal(crc32(crc32(0, long.subarray(0, cut)), long.subarray(cut)), whole, `cut at ${cut}`);
+  }
+});
 
-    unzip('-tq', path);  // every CRC and header agrees
-    assert.equal(unzip('-Z1', path).toString().trim().split('\n').length, kEntries.length);
-    for (const { name, bytes: expected } of kEntries) {
-      assert.ok(unzip('-p', path, name.replace(/[[*?\\]/g, '\\$&')).equals(expected), name);
-    }
-  });
+test('this node deflates as the page does where it can', () => assert.equal(kDeflates, true));
+
+for (const deflate of [false, true]) {
+  for (const [what, limit, zip64] of [
+    ['as the page makes it, without zip64 fields', undefined, false],
+    ['with zip64 fields for every size, offset and the count', 0, true],
+    ['with zip64 fields for the offsets past the first entries', 60, true],
+  ]) {
+    test(`a zip ${deflate ? 'deflated' : 'stored'} ${what} unpacks to the same names and bytes in every reader`, async () => {
+      const entries = [];
+      for (const entry of kEntries) entries.push(await entryOf(entry, deflate));
+      const zip = makeZip(entries, limit);
+      const path = join(work, `${deflate}-${limit}.zip`);
+      const bytes = Buffer.from(await zip.arrayBuffer());
+      writeFileSync(path, bytes);
+      assert.equal(zip.type, 'application/zip');
+      assert.deepEqual(zip64Records(bytes), { end: zip64, locator: zip64 });
+      assert.deepEqual(entries.map((entry) => entry.method), kEntries.map(() => (deflate ? 8 : 0)));
+
+      const unpacked = zipEntries(path);
+      assert.deepEqual([...unpacked.keys()], kEntries.map(({ name }) => name));
+      for (const { name, bytes: expected } of kEntries) assert.ok(unpacked.get(name).equals(expected), name);
+      // The track's text deflated to a fraction of its size.
+      const packed = entries.at(-1).data.size;
+      assert.ok(deflate ? packed < track.length / 4 : packed === track.length, `${packed} of ${track.length} bytes`);
+    });
+  }
 }
 
 // Names as folders and files give them, each with the name Windows can hold.
