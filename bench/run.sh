@@ -8,7 +8,9 @@
 # one runs emulated, its speed says nothing). A second table gives the page,
 # Quorvane.html, converting the same input in chromium, beside tracks2plt
 # (bench/web.mjs), and a third its PLT in chromium, firefox-esr and WebKit side
-# by side (bench/web_engines.mjs).
+# by side (bench/web_engines.mjs), with each engine's floor and its core
+# alone; a last "Download all" of two batches in every engine
+# (bench/web_zip.mjs).
 #
 #   bash bench/run.sh
 #
@@ -190,6 +192,16 @@ python3 "$repo/bench/hike/make_hike.py" "$written" hike/tracks.bin
 figures_random=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" tracks.bin 5)
 figures_hike=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" hike/tracks.bin 5)
 rm -rf hike
+# "Download all" of two batches in every engine (bench/web_zip.mjs): 30 logs
+# of 3.9 MB of random points, and 6 days' hikes of 200,000 points, deflated
+# and stored, beside BENCH_ZIP_BEFORE (a page of an earlier build) if given.
+echo "bench: Download all in every engine" >&2
+mkdir -p zip/random zip/hikes
+"$build/native/make_tracks" 487500 zip/random/day01.bin
+for day in $(seq -w 2 30); do cp zip/random/day01.bin "zip/random/day$day.bin"; done
+for day in 1 2 3 4 5 6; do python3 "$repo/bench/hike/make_hike.py" 200000 "zip/hikes/day$day.bin" "$day"; done
+zip_table=$(node "$repo/bench/web_zip.mjs" "$build/web/Quorvane.html" "${BENCH_ZIP_BEFORE:--}" zip/random zip/hikes)
+rm -rf zip
 
 # The table.
 gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
@@ -233,3 +245,5 @@ echo "$engines_table"
 echo
 echo "The figures of a file shown after it is chosen (timed in the page, medians of 5): $figures_random for these"
 echo "random points, $figures_hike for a hike of as many points."
+echo
+echo "$zip_table"

@@ -13,9 +13,16 @@
 // and saved. INPUT must be called tracks.bin: its PLT, tracks_bin.plt, is
 // written beside it. Each round has a fresh page, the file given and looked at first,
 // as a user sees its figures before downloading.
+//
+// Beside it, two figures of each engine: its floor, a Blob of the PLT's size
+// made of parts of the page's size (16 MiB) on the click of a link and saved
+// by it; and the core alone, the page's conversion in its worker with the
+// text handed to no Blob (the page made so: a script appended to its
+// worker's, which its policy's hashes do not cover), saving an empty file.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
 
@@ -45,45 +52,113 @@ const expected = readFileSync(join(folder, 'tracks_bin.plt'));
 const expectedHash = sha256(expected);
 rmSync(join(folder, 'tracks_bin.plt'));
 
-const site = await openSite(resolve(pagePath), origin);
+// The page whose worker converts without making a Blob of the text.
+const work = mkdtempSync(join(tmpdir(), 'quorvane-engines-'));
+const coreOnly = join(work, 'core-only.html');
+const pageText = readFileSync(pagePath, 'utf8');
+const workerEnd = '</script>\n<script type="text/plain" id="blob-maker-source">';
+if (!pageText.includes(workerEnd)) throw new Error('the worker\'s script does not end as expected');
+writeFileSync(coreOnly, pageText.replace(workerEnd, `
+{
+  const { jobs, convertInto } = self.quorvaneWorker;
+  jobs.convert = async (core, job) => ({ report: await convertInto(core, job, 0, job.file, job, () => {}), text: new Blob([]) });
+}
+${workerEnd}`));
+
+// A link on page that, clicked, makes a Blob of size bytes from parts of
+// 16 MiB, each filled, and saves it as floor.plt.
+const addFloorLink = (page, size) => page.evaluate((bytes) => {
+  const link = document.createElement('a');
+  link.id = 'floor';
+  link.href = '#';
+  link.textContent = 'floor';
+  link.addEventListener('click', (event) => {
+    if (link.download) return;
+    event.preventDefault();
+    const parts = [];
+    for (let at = 0; at < bytes; at += 16 * 1024 * 1024) {
+      parts.push(new Blob([new Uint8Array(Math.min(16 * 1024 * 1024, bytes - at)).fill(0x30)]));
+    }
+    link.href = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
+    link.download = 'floor.plt';
+    link.click();
+  });
+  document.body.prepend(link);
+  return true;
+}, size);
+
+// A fresh page of site with the input given and looked at.
+async function pageWithInput(engine) {
+  const page = await engine.open({ tiles: false });
+  await page.setFiles('#pick-files', resolve(input));
+  await page.waitFor(() => {
+    const row = document.querySelector('#list > li');
+    return row && !row.querySelector('.downloads').hidden && window.quorvanePage.busy() === 0;
+  }, null, { timeout: 600000, interval: 20 });
+  return page;
+}
+
+// Times of rounds of measure(page) on fresh pages of the page at path, in an engine.
+async function timed(engineName, path, measure) {
+  const site = await openSite(path, origin);
+  const engine = await launch(engineName, site);
+  const times = [];
+  try {
+    for (let round = 0; round < rounds; ++round) {
+      const page = await pageWithInput(engine);
+      times.push(await measure(page));
+      await page.close();
+    }
+    return { version: engine.version, times };
+  } finally {
+    await engine.close();
+    await site.close();
+  }
+}
+
 const rows = [];
 try {
   for (const name of kEngines) {
-    const engine = await launch(name, site);
-    const times = [];
-    try {
-      for (let round = 0; round < rounds; ++round) {
-        const page = await engine.open({ tiles: false });
-        await page.setFiles('#pick-files', resolve(input));
-        await page.waitFor(() => {
-          const row = document.querySelector('#list > li');
-          return row && !row.querySelector('.downloads').hidden && window.quorvanePage.busy() === 0;
-        }, null, { timeout: 600000, interval: 20 });
-        const started = process.hrtime.bigint();
-        const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });
-        times.push(seconds(started));
-        if (saved.name !== 'tracks_bin.plt' || sha256(saved.bytes) !== expectedHash) {
-          throw new Error(`${name}: the page's ${saved.name} (${saved.bytes.length} bytes) differs from tracks2plt's (${expected.length} bytes)`);
-        }
-        await page.close();
+    const converted = await timed(name, resolve(pagePath), async (page) => {
+      const started = process.hrtime.bigint();
+      const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });
+      const time = seconds(started);
+      if (saved.name !== 'tracks_bin.plt' || sha256(saved.bytes) !== expectedHash) {
+        throw new Error(`${name}: the page's ${saved.name} (${saved.bytes.length} bytes) differs from tracks2plt's (${expected.length} bytes)`);
       }
-      rows.push({ name, version: engine.version, time: median(times), times });
-    } finally {
-      await engine.close();
-    }
+      return time;
+    });
+    const floor = await timed(name, resolve(pagePath), async (page) => {
+      await addFloorLink(page, expected.length);
+      const started = process.hrtime.bigint();
+      const [saved] = await page.downloads(() => page.click('#floor'), 1, { timeout: 600000 });
+      const time = seconds(started);
+      if (saved.bytes.length !== expected.length) throw new Error(`${name}: the floor's Blob has ${saved.bytes.length} bytes`);
+      return time;
+    });
+    const core = await timed(name, coreOnly, async (page) => {
+      const started = process.hrtime.bigint();
+      const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });
+      const time = seconds(started);
+      if (saved.bytes.length !== 0) throw new Error(`${name}: the core alone saved ${saved.bytes.length} bytes`);
+      return time;
+    });
+    rows.push({ name, version: converted.version, time: median(converted.times), times: converted.times,
+                floor: median(floor.times), core: median(core.times) });
   }
 } finally {
-  await site.close();
+  rmSync(work, { recursive: true });
 }
 
 const native = median(nativeTimes);
 console.log(`${points} points to PLT (${(expected.length / 1e6).toFixed(0)} MB); medians of ${rounds} runs; ` +
             `the page (${readFileSync(pagePath).length} bytes) ${origin === 'http' ? 'served from http://127.0.0.1' : 'opened from disk'}:`);
 console.log();
-console.log('| engine | points/s | time (each run) | page / tracks2plt |');
-console.log('|---|---:|---:|---:|');
+console.log('| engine | points/s | time (each run) | page / tracks2plt | floor: a Blob of its size saved | the core alone |');
+console.log('|---|---:|---:|---:|---:|---:|');
 for (const row of rows) {
   console.log(`| ${row.version} | ${(points / row.time / 1e6).toFixed(2)} M | ${row.time.toFixed(2)} s ` +
-              `(${row.times.map((time) => time.toFixed(2)).join(', ')}) | ${(row.time / native).toFixed(1)}x the time |`);
+              `(${row.times.map((time) => time.toFixed(2)).join(', ')}) | ${(row.time / native).toFixed(1)}x the time | ` +
+              `${row.floor.toFixed(2)} s | ${row.core.toFixed(2)} s |`);
 }
-console.log(`| tracks2plt | ${(points / native / 1e6).toFixed(2)} M | ${native.toFixed(2)} s | |`);
+console.log(`| tracks2plt | ${(points / native / 1e6).toFixed(2)} M | ${native.toFixed(2)} s | | | |`);

@@ -372,6 +372,7 @@ function order(core, job) {
   return { order: sorted };
 }
 
-// What the page's tests change in the worker to make it fail: its jobs by
-// kind, and the Blob maker that parts go to now.
-Object.assign(self, { quorvaneWorker: { jobs, blobMaker: currentBlobMaker } });
+// What the page's tests and benchmarks change in the worker: its jobs by
+// kind, the Blob maker that parts go to now (made to fail), and a file's
+// conversion (to time the core alone).
+Object.assign(self, { quorvaneWorker: { jobs, blobMaker: currentBlobMaker, convertInto } });

@@ -207,26 +207,32 @@ export const holdReading = (page, { names }) => page.evaluate((held) => {
   return true;
 }, names);
 
-// The entries of the zip file at path, in its order, { name: Buffer }, as
-// Python's zipfile reads them, once unzip, 7-Zip and zipfile have each
-// tested every entry's CRC and sizes and unzip has listed the same names.
+// The entries of the zip file at path, in its order, [{ name, size }], once
+// unzip, 7-Zip and Python's zipfile have each tested every entry's CRC and
+// sizes, and unzip has listed the same names as zipfile; with contents, each
+// entry's bytes too (as contents, a Buffer), as zipfile reads them.
 const kReadEntries = `
 import base64, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive:
     bad = archive.testzip()
     if bad is not None:
         sys.exit(f"zipfile: {bad} is damaged")
-    print(json.dumps([[info.filename, base64.b64encode(archive.read(info)).decode()] for info in archive.infolist()]))
+    print(json.dumps([{"name": info.filename, "size": info.file_size,
+                       **({"contents": base64.b64encode(archive.read(info)).decode()} if sys.argv[2] == "1" else {})}
+                      for info in archive.infolist()]))
 `;
-export function zipEntries(path) {
+export function zipTested(path, { contents = false } = {}) {
   const utf8 = { env: { ...process.env, LC_ALL: 'C.UTF-8' }, maxBuffer: 1024 * 1024 * 1024 };
   execFileSync('unzip', ['-tq', path], utf8);
   execFileSync('7zz', ['t', '-bd', path], utf8);
-  const read = JSON.parse(execFileSync('python3', ['-c', kReadEntries, path], utf8).toString());
+  const read = JSON.parse(execFileSync('python3', ['-c', kReadEntries, path, contents ? '1' : '0'], utf8).toString());
   const listed = execFileSync('unzip', ['-Z1', path], utf8).toString().trim().split('\n');
-  assert.deepEqual(listed, read.map(([name]) => name), 'unzip and zipfile list the same names');
-  return new Map(read.map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+  assert.deepEqual(listed, read.map(({ name }) => name), 'unzip and zipfile list the same names');
+  return read.map((entry) => (contents ? { ...entry, contents: Buffer.from(entry.contents, 'base64') } : entry));
 }
+
+// The entries of the zip file at path, in its order, { name: Buffer }, every reader having tested it.
+export const zipEntries = (path) => new Map(zipTested(path, { contents: true }).map(({ name, contents }) => [name, contents]));
 
 // zipEntries of a zip file's bytes.
 export function zipContents(bytes) {

@@ -1,0 +1,105 @@
+// "Download all" in every browser engine: gives the page each batch (a
+// folder's tracks.bin files, picked as files), waits until every file's
+// figures are shown and the page has nothing left to do, then clicks
+// "Download all" and times it until the zip is saved whole where the browser
+// saves it. For each engine and batch it prints the zip's size beside the
+// sum of its entries, that time, and how much the browser grew at the most
+// over the batch (the sum of the proportional set sizes of its processes,
+// sampled every 100 ms from the page opened to the zip saved), for three
+// pages: PAGE deflating where the engine can; PAGE made to store, as in an
+// engine without CompressionStream (the worker's script starts by taking
+// CompressionStream away); and BEFORE, a page to compare with (an earlier
+// build; - for none). Every zip is tested by unzip, Python's zipfile and
+// 7-Zip.
+//
+//   node bench/web_zip.mjs PAGE BEFORE FOLDER...
+//
+// BENCH_ENGINES names the engines to run (all three: "chromium firefox webkit").
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join, resolve } from 'node:path';
+import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
+import { zipTested } from '../web/tests/page_support.mjs';
+import { treeMemory } from './process_tree.mjs';
+
+const [pagePath, beforePath, ...folders] = process.argv.slice(2);
+if (!pagePath || !beforePath || folders.length === 0) {
+  console.error('usage: node bench/web_zip.mjs PAGE BEFORE FOLDER...');
+  process.exit(2);
+}
+const seconds = (started) => Number(process.hrtime.bigint() - started) / 1e9;
+const mib = (kib) => (kib / 1024).toFixed(0);
+const mb = (bytes) => (bytes / 1e6).toFixed(1);
+
+// The page made to store: its worker finds no CompressionStream. The
+// worker's script is text the page makes a worker of, outside its policy's
+// hashes.
+const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-bench-'));
+const storing = join(work, 'storing.html');
+const page = readFileSync(pagePath, 'utf8');
+const workerStart = "id=\"worker-source\">\n'use strict';";
+if (!page.includes(workerStart)) throw new Error('the worker\'s script does not start as expected');
+writeFileSync(storing, page.replace(workerStart, `${workerStart} delete self.CompressionStream;`));
+const kPages = [['deflating', resolve(pagePath)], ['storing', storing],
+                ...(beforePath === '-' ? [] : [['before', resolve(beforePath)]])];
+
+// A batch: a folder's files, in the order of their names.
+const batches = folders.map((folder) => {
+  const files = readdirSync(folder).sort().map((name) => join(resolve(folder), name));
+  return { name: basename(resolve(folder)), files, bytes: files.reduce((sum, file) => sum + statSync(file).size, 0) };
+});
+
+const rows = [];
+try {
+  for (const engineName of (process.env.BENCH_ENGINES || kEngines.join(' ')).split(' ')) {
+    for (const [pageName, path] of kPages) {
+      const site = await openSite(path, 'http');
+      const engine = await launch(engineName, site);
+      try {
+        for (const batch of batches) {
+          const opened = await engine.open({ tiles: false });
+          await opened.waitFor(() => window.quorvanePage.converter() === 'ready', null, { timeout: 120000 });
+          const idle = treeMemory(process.pid);
+          let peak = idle;
+          const sampler = setInterval(() => { peak = Math.max(peak, treeMemory(process.pid)); }, 100);
+          await opened.setFiles('#pick-files', batch.files);
+          await opened.waitFor((count) => {
+            const listed = [...document.querySelectorAll('#list > li')];
+            return listed.length === count && window.quorvanePage.busy() === 0 &&
+              listed.every((row) => !row.querySelector('.downloads').hidden);
+          }, batch.files.length, { timeout: 1200000, interval: 50 });
+          const started = process.hrtime.bigint();
+          const [zip] = await opened.downloads(() => opened.click('#download-all'), 1, { timeout: 1200000 });
+          const time = seconds(started);
+          clearInterval(sampler);
+          const zipPath = join(work, 'saved.zip');
+          writeFileSync(zipPath, zip.bytes);
+          const entries = zipTested(zipPath);
+          if (entries.length !== batch.files.length * 4) throw new Error(`${engineName}, ${pageName}: ${entries.length} entries`);
+          const entriesBytes = entries.reduce((sum, { size }) => sum + size, 0);
+          rows.push({ engine: engine.version, page: pageName, batch, zip: zip.bytes.length, entriesBytes, time, grown: peak - idle });
+          console.error(`bench: ${engine.version}, ${pageName}, ${batch.name}: ${time.toFixed(2)} s`);
+          rmSync(zipPath);
+          await opened.close();
+        }
+      } finally {
+        await engine.close();
+        await site.close();
+      }
+    }
+  }
+} finally {
+  rmSync(work, { recursive: true });
+}
+
+console.log('"Download all" of each batch, the page served from http://127.0.0.1; time from the click to the zip saved;');
+console.log('memory: how much the browser grew at the most, from the page opened to the zip saved.');
+console.log();
+console.log('| engine | batch | page | zip / its entries | time | memory grown |');
+console.log('|---|---|---|---:|---:|---:|');
+for (const row of rows) {
+  const { batch } = row;
+  console.log(`| ${row.engine} | ${batch.name}: ${batch.files.length} files, ${mb(batch.bytes)} MB | ${row.page} | ` +
+              `${mb(row.zip)} MB / ${mb(row.entriesBytes)} MB (${(100 * row.zip / row.entriesBytes).toFixed(1)} %) | ` +
+              `${row.time.toFixed(2)} s | ${mib(row.grown)} MiB |`);
+}
