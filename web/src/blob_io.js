@@ -1,5 +1,7 @@
-// Reading Blobs and Files in pieces, and zip files made of Blobs: the
-// worker's (src/worker.js), and plain enough to run under node for its tests.
+// Reading Blobs and Files in pieces, and zip files: each entry made from its
+// text as it comes (its CRC-32, deflated or stored), then the entries put
+// together. The worker's (src/worker.js), and plain enough to run under node
+// for its tests.
 import { numberedName } from './names.js';
 
 // Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of

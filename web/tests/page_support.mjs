@@ -179,6 +179,17 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
   },
 });
 
+// Makes the page's Files named names unreadable from now on, as on a disk
+// that failed (set up after the page loaded, so in every engine).
+export const makeUnreadable = (page, names) => page.evaluate((unreadable) => {
+  const stream = File.prototype.stream;
+  File.prototype.stream = function () {
+    if (!unreadable.includes(this.name)) return stream.call(this);
+    return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+  };
+  return true;
+}, names);
+
 // Holds the page's reading of the Files named names until
 // window.releaseReading() (set up after the page loaded, so in every
 // engine). Each held stream gives nothing until then.

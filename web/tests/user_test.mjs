@@ -17,8 +17,8 @@ import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  beforeThePage, closeClean, engineName, fixtureBytes, holdReading, kFormats, kHeader, point, settled, skipWithout, straightTrack,
-  tracks2pltOutput, useEngine, walk, writeTree, zipContents, zipListing,
+  beforeThePage, closeClean, engineName, fixtureBytes, holdReading, kFormats, kHeader, makeUnreadable, point, settled, skipWithout,
+  straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -728,14 +728,7 @@ describe('Download all', () => {
     await page.setFiles('#pick-files', ['first.bin', 'second.bin', 'third.bin'].map((name) => join(root, name)));
     await settled(page, 3);
     await page.waitFor(() => window.quorvanePage.busy() === 0);
-    await page.evaluate(() => {
-      const stream = File.prototype.stream;
-      File.prototype.stream = function () {
-        if (this.name !== 'second.bin') return stream.call(this);
-        return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
-      };
-      return true;
-    });
+    await makeUnreadable(page, ['second.bin']);
     const [zip] = await page.downloads(() => page.click('#download-all'), 1);
     const entries = zipContents(zip.bytes);
     assert.deepEqual([...entries.keys()], ['first_bin', 'third_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
@@ -751,11 +744,7 @@ describe('Download all', () => {
   test('a list whose every file failed: no zip, and why', async () => {
     const root = writeTree({ 'unreadable.bin': golden });
     const page = await engine.open();
-    await page.evaluate(() => {
-      File.prototype.stream = () => new ReadableStream({
-        pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
-      return true;
-    });
+    await makeUnreadable(page, ['unreadable.bin']);
     await page.setFiles('#pick-files', join(root, 'unreadable.bin'));
     await page.waitFor(() => !document.querySelector('#list .problem').hidden && window.quorvanePage.busy() === 0);
     await page.click('#download-all');
