@@ -200,12 +200,13 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }, betwe
  */
 const finish = (core) => JSON.parse(core.UTF8ToString(core._quorvane_finish()));
 
-// Collects the text the core hands over into a TextParts.
-/** @param {Core} core */
-function gatherText(core) {
-  const text = new TextParts();
-  core.onText = (at, size) => text.add(core.HEAPU8.subarray(at, at + size));
-  return text;
+// Hands each piece of text the core writes to add, valid while add runs.
+/**
+ * @param {Core} core
+ * @param {(bytes: Uint8Array) => void} add
+ */
+function handTextTo(core, add) {
+  core.onText = (at, size) => add(core.HEAPU8.subarray(at, at + size));
 }
 
 /**
@@ -225,7 +226,7 @@ function gatherText(core) {
  */
 async function convertInto(core, job, index, file, { format, path, output, simplify }, add, progress, between) {
   const code = formatCode(core, format);
-  core.onText = (at, size) => add(core.HEAPU8.subarray(at, at + size));
+  handTextTo(core, add);
   const pathAt = allocateText(core, path);
   const outputAt = allocateText(core, output);
   core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), simplify, file.size);
@@ -298,7 +299,8 @@ async function merge(core, job) {
   const order = [...core.HEAPU32.subarray(orderAt, orderAt + count)];
   core._free(positions);
 
-  const text = gatherText(core);
+  const text = new TextParts();
+  handTextTo(core, (bytes) => text.add(bytes));
   const name = allocateText(core, job.name);
   core._quorvane_document(format, name);
   core._free(name);
