@@ -97,14 +97,6 @@ export class Run {
   lookAt(entry) {
     return lookAt(this, entry);
   }
-
-  /**
-   * @param {Entry} entry
-   * @param {Format} format
-   */
-  downloadOf(entry, format) {
-    return downloadOf(this, entry, format);
-  }
 }
 
 export const batch = {
