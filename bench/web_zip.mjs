@@ -14,7 +14,9 @@
 //
 //   node bench/web_zip.mjs PAGE BEFORE FOLDER...
 //
-// BENCH_ENGINES names the engines to run (all three: "chromium firefox webkit").
+// BENCH_ENGINES names the engines to run (all three: "chromium firefox
+// webkit"), BENCH_PAGES the pages (all: "deflating storing before"). Each
+// run has a browser of its own.
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
@@ -52,11 +54,13 @@ const batches = folders.map((folder) => {
 const rows = [];
 try {
   for (const engineName of (process.env.BENCH_ENGINES || kEngines.join(' ')).split(' ')) {
-    for (const [pageName, path] of kPages) {
-      const site = await openSite(path, 'http');
-      const engine = await launch(engineName, site);
-      try {
-        for (const batch of batches) {
+    for (const [pageName, path] of kPages.filter(([name]) => !process.env.BENCH_PAGES || process.env.BENCH_PAGES.split(' ').includes(name))) {
+      for (const batch of batches) {
+        // A browser of its own for each run: what one run left behind is not
+        // counted in the next one's memory.
+        const site = await openSite(path, 'http');
+        const engine = await launch(engineName, site);
+        try {
           const opened = await engine.open({ tiles: false });
           await opened.waitFor(() => window.quorvanePage.converter() === 'ready', null, { timeout: 120000 });
           const idle = treeMemory(process.pid);
@@ -69,22 +73,31 @@ try {
               listed.every((row) => !row.querySelector('.downloads').hidden);
           }, batch.files.length, { timeout: 1200000, interval: 50 });
           const started = process.hrtime.bigint();
-          const [zip] = await opened.downloads(() => opened.click('#download-all'), 1, { timeout: 1200000 });
+          let zip;
+          try {
+            [zip] = await opened.downloads(() => opened.click('#download-all'), 1, { timeout: 1200000 });
+          } catch (error) {
+            // A zip the browser could not save is a figure too.
+            const problem = await opened.evaluate(() => document.querySelector('#batch-problem').textContent).catch(() => '');
+            rows.push({ engine: engine.version, page: pageName, batch, failed: `${error.message}${problem ? `; the page says "${problem}"` : ''}` });
+            console.error(`bench: ${engine.version}, ${pageName}, ${batch.name}: failed (${error.message})`);
+            continue;
+          } finally {
+            clearInterval(sampler);
+          }
           const time = seconds(started);
-          clearInterval(sampler);
           const zipPath = join(work, 'saved.zip');
           writeFileSync(zipPath, zip.bytes);
           const entries = zipTested(zipPath);
           if (entries.length !== batch.files.length * 4) throw new Error(`${engineName}, ${pageName}: ${entries.length} entries`);
           const entriesBytes = entries.reduce((sum, { size }) => sum + size, 0);
           rows.push({ engine: engine.version, page: pageName, batch, zip: zip.bytes.length, entriesBytes, time, grown: peak - idle });
-          console.error(`bench: ${engine.version}, ${pageName}, ${batch.name}: ${time.toFixed(2)} s`);
+          console.error(`bench: ${engine.version}, ${pageName}, ${batch.name}: ${time.toFixed(2)} s, ${mib(peak - idle)} MiB`);
           rmSync(zipPath);
-          await opened.close();
+        } finally {
+          await engine.close();
+          await site.close();
         }
-      } finally {
-        await engine.close();
-        await site.close();
       }
     }
   }
@@ -99,7 +112,12 @@ console.log('| engine | batch | page | zip / its entries | time | memory grown |
 console.log('|---|---|---|---:|---:|---:|');
 for (const row of rows) {
   const { batch } = row;
-  console.log(`| ${row.engine} | ${batch.name}: ${batch.files.length} files, ${mb(batch.bytes)} MB | ${row.page} | ` +
+  const ran = `| ${row.engine} | ${batch.name}: ${batch.files.length} files, ${mb(batch.bytes)} MB | ${row.page} | `;
+  if (row.failed) {
+    console.log(`${ran}not saved: ${row.failed} | | |`);
+    continue;
+  }
+  console.log(`${ran}` +
               `${mb(row.zip)} MB / ${mb(row.entriesBytes)} MB (${(100 * row.zip / row.entriesBytes).toFixed(1)} %) | ` +
               `${row.time.toFixed(2)} s | ${mib(row.grown)} MiB |`);
 }

@@ -76,6 +76,8 @@ const worker = '\n' + inlinable(
   'the worker');
 // The Blob maker, which the page starts and hands the parts of a conversion's text.
 const blobMaker = '\n' + inlinable(await bundled('blob_maker.js'), 'the Blob maker');
+// The deflaters, which the page starts and hands the pieces of a zip's entries.
+const deflater = '\n' + inlinable(await bundled('deflater.js'), 'the deflater');
 const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('page.js')].join('\n;\n'), 'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
@@ -102,6 +104,7 @@ const page = read(here, 'src', 'page.html')
   .replace('@STYLE@', () => style)
   .replace('@WORKER@', () => worker)
   .replace('@BLOB_MAKER@', () => blobMaker)
+  .replace('@DEFLATER@', () => deflater)
   .replace('@CORE@', () => coreWasm)
   .replace('@SCRIPT@', () => script);
 writeFileSync(options.out, page);

@@ -3,7 +3,7 @@
 import js from '@eslint/js';
 import globals from 'globals';
 
-const kWorkerScripts = ['src/worker.js', 'src/worker_bytes.js', 'src/worker_jobs.js', 'src/blob_maker.js'];
+const kWorkerScripts = ['src/worker.js', 'src/worker_bytes.js', 'src/worker_jobs.js', 'src/blob_maker.js', 'src/deflater.js'];
 
 export default [
   { ignores: ['node_modules/'] },

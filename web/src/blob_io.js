@@ -155,6 +155,80 @@ export class ZipEntryMaker {
   }
 }
 
+/**
+ * What a deflater (src/deflater.js) hears: a piece of an entry's text
+ * (size bytes of buffer, given away), or the entry's end; and what it says:
+ * a piece taken (its buffer given back), the entry deflated (its text's
+ * CRC-32 and size, its data), or why it could not be.
+ * @typedef {{ entry: number, buffer: ArrayBuffer, size: number } | { entry: number, end: true }} DeflaterPiece
+ * @typedef {{ entry: number, buffer: ArrayBuffer, size: number }
+ *   | { entry: number, crc: number, size: number, data: Blob }
+ *   | { entry: number, failed: string }} DeflaterAnswer
+ */
+
+// A deflater's work, on whichever thread runs it: each entry's pieces, in
+// the order they come, deflated by a ZipEntryMaker of its own, several
+// entries at once. A piece's buffer is given back once the deflater has
+// taken it, so that the sender sends no faster than it deflates. An entry
+// that fails takes no more pieces and is said failed once.
+/**
+ * @param {(answer: DeflaterAnswer, transfer?: Transferable[]) => void} reply
+ * @returns {(piece: DeflaterPiece) => void}
+ */
+export function deflaterOf(reply) {
+  /** @type {Map<number, ZipEntryMaker | null>} */
+  const makers = new Map();  // the entries open: their makers, null for one failed
+  /** @type {(entry: number, error: unknown) => void} */
+  const failed = (entry, error) => {
+    if (makers.get(entry) === null) return;
+    makers.set(entry, null);
+    reply({ entry, failed: error instanceof Error ? error.message : String(error) });
+  };
+  return (piece) => {
+    const { entry } = piece;
+    let maker = makers.get(entry);
+    if (maker === undefined) {
+      try {
+        maker = new ZipEntryMaker('', undefined, true, new BlobGatherer());
+      } catch (error) {
+        maker = null;
+        failed(entry, error);
+      }
+      makers.set(entry, maker);
+    }
+    if ('end' in piece) {
+      makers.delete(entry);
+      if (maker) maker.finish().then(({ crc, size, data }) => reply({ entry, crc, size, data }), (error) => failed(entry, error));
+      return;
+    }
+    if (maker) {
+      maker.add(new Uint8Array(piece.buffer, 0, piece.size));
+      maker.ready().then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]),
+                         (error) => failed(entry, error));
+    } else {
+      reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
+    }
+  };
+}
+
+// A Gatherer that keeps the pieces it is given (each kept, not copied: they
+// are the deflater's output, given once) and makes one Blob of them.
+class BlobGatherer {
+  constructor() {
+    /** @type {Uint8Array<ArrayBuffer>[]} */
+    this.pieces = [];
+  }
+
+  /** @param {Uint8Array<ArrayBuffer>} bytes */
+  add(bytes) {
+    this.pieces.push(bytes);
+  }
+
+  async blob() {
+    return new Blob(this.pieces);
+  }
+}
+
 // The largest size, offset and count the zip format's first fields hold;
 // beyond, a field says so with all its bits set and the value is in the
 // zip64 fields.

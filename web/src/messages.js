@@ -9,6 +9,11 @@
 // cannot be read there in every engine (WebKit refuses it on a page opened
 // from disk), while the page's own thread reads it in all of them.
 //
+// A zip's entries are deflated by deflaters (src/deflater.js) through the
+// page: the worker sends each piece of an entry's text to the deflater it
+// chose (a DeflateMessage), and the page hands back what that deflater
+// says (a DeflatedMessage): each piece taken, then the entry deflated.
+//
 // The text of a conversion goes to Blobs through the page: the worker sends
 // each part of it (a BlobPartMessage), the page has its Blob maker
 // (src/blob_maker.js) make the Blob and hands it back (a BlobMessage).
@@ -98,13 +103,15 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
  * running or waiting, end at once. piece: size bytes of the next piece of a
  * job's file (bytes given away), its end (done) or why it cannot be read.
  * blob: the Blob made of a part of a text, or why the Blob maker failed.
+ * deflated: a deflater's answer about an entry.
  * @typedef {SentJob
  *   | { kind: 'core', module: WebAssembly.Module }
  *   | { kind: 'cancel', ids: number[] }
  *   | { kind: 'piece', id: number, file: number, bytes: ArrayBuffer, size: number }
  *   | { kind: 'piece', id: number, file: number, done: true }
  *   | { kind: 'piece', id: number, file: number, failed: string }
- *   | BlobMessage} ToWorker
+ *   | BlobMessage
+ *   | DeflatedMessage} ToWorker
  * @typedef {{ kind: 'blob', part: number, buffer: ArrayBuffer, blob: Blob }
  *   | { kind: 'blob', part: number, failed: string }} BlobMessage
  */
@@ -115,6 +122,8 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
  * unloadable (reason) when it cannot be; then the page sends no more jobs.
  * read and stop: the next piece of a job's file asked for, or no more of it.
  * blob part: size bytes of a text (buffer given away) to be made a Blob.
+ * deflate: a piece of a zip entry's text for a deflater (by its number,
+ * from 0), or the entry's end.
  * problem: what went wrong beside a job (a request the page's policy
  * refused). progress: how far a job came (0 to 1). answered, cancelled or
  * failed: how a job ended.
@@ -125,12 +134,15 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
  *   | { kind: 'read', id: number, file: number }
  *   | { kind: 'stop', id: number, file: number }
  *   | BlobPartMessage
+ *   | DeflateMessage
  *   | { kind: 'problem', text: string }
  *   | { kind: 'progress', id: number, progress: number }
  *   | { kind: 'answered', id: number, answer: AnswerOf }
  *   | { kind: 'cancelled', id: number }
  *   | { kind: 'failed', id: number, failed: string, why: FailedWhy }} FromWorker
  * @typedef {{ kind: 'blob part', part: number, buffer: ArrayBuffer, size: number }} BlobPartMessage
+ * @typedef {{ kind: 'deflate', deflater: number } & import('./blob_io.js').DeflaterPiece} DeflateMessage
+ * @typedef {{ kind: 'deflated' } & import('./blob_io.js').DeflaterAnswer} DeflatedMessage
  */
 
 /**

@@ -8,7 +8,7 @@
 import { ZipEntryMaker, kDeflates, makeZip, readInPieces, windowsEntryNames } from './blob_io.js';
 import { kFormats } from './messages.js';
 import { reasonOf } from './reason.js';
-import { TextParts, blobArrived, currentBlobMaker, fileOfPage, pieceArrived, stopWaiting } from './worker_bytes.js';
+import { DeflatedEntry, TextParts, blobArrived, currentBlobMaker, deflatedArrived, fileOfPage, pieceArrived, stopWaiting } from './worker_bytes.js';
 import { Cancelled, Failure, cancelled, checkCancelled, tellPage } from './worker_jobs.js';
 
 /**
@@ -86,6 +86,10 @@ self.onmessage = (event) => {
   }
   if (job.kind === 'blob') {
     blobArrived(job);
+    return;
+  }
+  if (job.kind === 'deflated') {
+    deflatedArrived(job);
     return;
   }
   // A folder's order is wanted before its files can be listed: answered
@@ -323,38 +327,61 @@ async function merge(core, job) {
  * Every format of every file of job in one zip, each entry's text deflated
  * as the core writes it where this engine deflates (else stored), its CRC
  * computed as it passes, its compressed text gathered into Blobs: no text is
- * held whole or read twice. A file that cannot be read, or whose entries'
- * Blobs cannot be made, is left out, and said in failed; a core that stops
- * fails the zip.
+ * held whole or read twice. The deflaters deflate the entries side by side
+ * while the core writes the next ones. A file that cannot be read, or whose
+ * entries could not be made, is left out, and said in failed; a core that
+ * stops fails the zip.
  * @param {Core} core
  * @param {SentJob<'zip'>} job
  * @returns {Promise<AnswerOf<'zip'>>}
  */
 async function zip(core, job) {
-  /** @type {import('./blob_io.js').ZipEntry[]} */
-  const entries = [];
   /** @type {AnswerOf<'zip'>['failed']} */
   const failed = [];
+  /** @param {number} index @param {unknown} error */
+  const fileFailed = (index, error) => {
+    if (!(error instanceof Failure) || error.why === 'core') throw error;
+    failed.push({ index, why: error.why, reason: error.message });
+  };
+  /** @type {{ index: number, made: Promise<import('./blob_io.js').ZipEntry>[] }[]} */
+  const converted = [];
   const total = job.files.length * kFormats.length;
   for (const [index, { file, path, names, modified }] of job.files.entries()) {
+    /** @type {Promise<import('./blob_io.js').ZipEntry>[]} */
     const made = [];
     try {
       for (const format of kFormats) {
-        const maker = new ZipEntryMaker(names[format], modified, kDeflates, new TextParts());
+        const maker = kDeflates ? new DeflatedEntry(names[format], modified)
+          : new ZipEntryMaker(names[format], modified, false, new TextParts());
         const step = index * kFormats.length + made.length;
-        await convertInto(core, job, index, file, { format, path, output: names[format], simplify: job.simplify },
-                          (bytes) => maker.add(bytes), { done: step / total, share: 1 / total }, () => maker.ready());
-        made.push(await maker.finish().catch((error) => {
-          throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
-        }));
+        try {
+          await convertInto(core, job, index, file, { format, path, output: names[format], simplify: job.simplify },
+                            (bytes) => maker.add(bytes), { done: step / total, share: 1 / total }, () => maker.ready());
+        } finally {
+          // Ended whatever came of it: its deflater lets it go.
+          made.push(maker.finish().catch((error) => {
+            throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
+          }));
+          made[made.length - 1].catch(() => {});
+        }
       }
     } catch (error) {
-      if (!(error instanceof Failure) || error.why === 'core') throw error;
-      failed.push({ index, why: error.why, reason: error.message });
+      fileFailed(index, error);
       continue;
     }
-    entries.push(...made);
+    converted.push({ index, made });
   }
+  /** @type {import('./blob_io.js').ZipEntry[]} */
+  const entries = [];
+  for (const { index, made } of converted) {
+    try {
+      entries.push(...await Promise.all(made));
+    } catch (error) {
+      fileFailed(index, error);
+    }
+  }
+  checkCancelled(job.id);
+  failed.sort((a, b) => a.index - b.index);
   const names = windowsEntryNames(entries.map((entry) => entry.name));
   return { zip: entries.length > 0 ? makeZip(entries.map((entry, i) => ({ ...entry, name: names[i] }))) : null, failed };
 }

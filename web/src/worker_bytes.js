@@ -179,3 +179,123 @@ export class TextParts {
     }
   }
 }
+
+// A zip's entries are deflated on threads of their own, the deflaters
+// (src/deflater.js), as many as the device has cores, up to four: deflating
+// costs several times what converting does, and a batch's entries are
+// deflated side by side while the core writes the next. The page starts them
+// and passes the pieces between, as it does for the Blob maker. Each piece
+// is a buffer given away, which comes back once the deflater has taken it.
+export const kDeflaters = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
+const kDeflatePieceBytes = 1024 * 1024;
+// The most text sent to a deflater and not yet taken: the core writes on
+// while that much waits, so that it can run ahead to the next entry.
+const kDeflaterWindow = 8 * 1024 * 1024;
+/** @type {ArrayBuffer[]} */
+const sparePieces = [];
+const sentToDeflater = new Array(kDeflaters).fill(0);  // bytes sent to each and not yet taken
+/** @type {(() => void)[][]} */
+const roomAwaited = sentToDeflater.map(() => []);      // each deflater's waits for room
+/** @type {Map<number, DeflatedEntry>} */
+const deflating = new Map();  // the entries sent and not yet answered, by number
+let lastEntry = 0;
+
+// A deflater's answer about an entry.
+/** @param {import('./messages.js').DeflatedMessage} answer */
+export function deflatedArrived(answer) {
+  if ('buffer' in answer && sparePieces.length < 2 * kDeflaters) sparePieces.push(answer.buffer);
+  const entry = deflating.get(answer.entry);
+  if (entry) entry.answered(answer);
+}
+
+/**
+ * A zip entry deflated by a deflater, its text handed over as the core
+ * writes it, as a ZipEntryMaker (src/blob_io.js) would make it.
+ */
+export class DeflatedEntry {
+  /**
+   * @param {string} name
+   * @param {number} modified
+   */
+  constructor(name, modified) {
+    this.name = name;
+    this.modified = modified;
+    this.number = ++lastEntry;
+    // The deflater with the least text waiting.
+    this.deflater = sentToDeflater.indexOf(Math.min(...sentToDeflater));
+    this.waiting = 0;  // bytes of this entry sent and not yet taken
+    /** @type {Uint8Array<ArrayBuffer> | null} */
+    this.buffer = null;
+    this.filled = 0;
+    /** @type {(answer: { crc: number, size: number, data: Blob }) => void} */
+    this.done = () => {};
+    /** @type {(error: Error) => void} */
+    this.failed = () => {};
+    /** @type {Promise<{ crc: number, size: number, data: Blob }>} */
+    this.deflated = new Promise((done, failed) => Object.assign(this, { done, failed }));
+    // Its failure is told by finish(); till then it is no error of its own.
+    this.deflated.catch(() => {});
+    deflating.set(this.number, this);
+  }
+
+  // The next piece of the text, copied before add returns.
+  /** @param {Uint8Array} bytes */
+  add(bytes) {
+    for (let at = 0; at < bytes.length;) {
+      const buffer = this.buffer ||= new Uint8Array(sparePieces.pop() || new ArrayBuffer(kDeflatePieceBytes));
+      const taken = Math.min(bytes.length - at, kDeflatePieceBytes - this.filled);
+      buffer.set(bytes.subarray(at, at + taken), this.filled);
+      this.filled += taken;
+      at += taken;
+      if (this.filled === kDeflatePieceBytes) this.send();
+    }
+  }
+
+  send() {
+    if (!this.buffer || this.filled === 0) return;
+    const { buffer } = this.buffer;
+    this.waiting += this.filled;
+    sentToDeflater[this.deflater] += this.filled;
+    tellPage({ kind: 'deflate', deflater: this.deflater, entry: this.number, buffer, size: this.filled }, [buffer]);
+    this.buffer = null;
+    this.filled = 0;
+  }
+
+  // Resolves once this entry's deflater has room: the text is added no
+  // faster than the deflaters take it.
+  ready() {
+    if (sentToDeflater[this.deflater] <= kDeflaterWindow) return Promise.resolve();
+    return new Promise((room) => roomAwaited[this.deflater].push(() => room(undefined)));
+  }
+
+  // Bytes of this entry no longer waiting at its deflater.
+  /** @param {number} size */
+  release(size) {
+    this.waiting -= size;
+    sentToDeflater[this.deflater] -= size;
+    if (sentToDeflater[this.deflater] <= kDeflaterWindow) {
+      for (const room of roomAwaited[this.deflater].splice(0)) room();
+    }
+  }
+
+  /** @param {import('./messages.js').DeflatedMessage} answer */
+  answered(answer) {
+    if ('buffer' in answer) {
+      this.release(answer.size);
+      return;
+    }
+    deflating.delete(this.number);
+    this.release(this.waiting);
+    if ('failed' in answer) this.failed(new Failure('download', answer.failed));
+    else this.done(answer);
+  }
+
+  // The entry, once deflated; rejects with a Failure when it could not be.
+  /** @returns {Promise<import('./blob_io.js').ZipEntry>} */
+  async finish() {
+    this.send();
+    tellPage({ kind: 'deflate', deflater: this.deflater, entry: this.number, end: true });
+    const { crc, size, data } = await this.deflated;
+    return { name: this.name, modified: this.modified, crc, size, method: 8, data };
+  }
+}

@@ -3,6 +3,7 @@
 // worker reads no file itself; it asks for the pieces of its jobs' files,
 // which FileFeeds (src/file_feeds.js) reads here. What the two say is
 // declared in src/messages.js.
+import { deflaterOf } from './blob_io.js';
 import { element } from './dom.js';
 import { FileFeeds } from './file_feeds.js';
 import { problems } from './problems.js';
@@ -215,6 +216,88 @@ export const workers = (() => {
     };
   })();
 
+  // The deflaters (src/deflater.js), each started here on the first piece
+  // the converting worker sends it, which passes here both ways (as the
+  // Blob maker's parts do). The worker numbers its entries and its
+  // deflaters; the entries are numbered anew here, for every worker started.
+  // One that fails fails the entries it had, and the next piece sent to it
+  // starts another. Where none can start, the page deflates.
+  const deflaters = (() => {
+    const url = scriptUrl('#deflater-source');
+    /** @typedef {{ post(piece: import('./blob_io.js').DeflaterPiece, transfer?: Transferable[]): void }} Deflater */
+    /** @type {(Deflater | null)[]} */
+    const running = [];
+    let lastNumber = 0;
+    /** @type {Map<number, { current: Worker, entry: number, deflater: number }>} */
+    const open = new Map();  // number: the worker that sent it, its number there, its deflater
+    /** @type {WeakMap<Worker, Map<number, number>>} */
+    const numbers = new WeakMap();  // each worker's entries: their numbers here
+    /**
+     * A deflater's answer, handed back to the worker that sent its entry.
+     * @param {import('./blob_io.js').DeflaterAnswer} answer
+     */
+    function answered(answer) {
+      const sender = open.get(answer.entry);
+      if (!sender) return;
+      if (!('buffer' in answer)) {
+        open.delete(answer.entry);
+        numbers.get(sender.current)?.delete(sender.entry);
+      }
+      if (sender.current === worker) {
+        tellWorker(sender.current, { kind: 'deflated', ...answer, entry: sender.entry }, 'buffer' in answer ? [answer.buffer] : []);
+      }
+    }
+    /**
+     * @param {number} index
+     * @returns {Deflater}
+     */
+    function startDeflater(index) {
+      /** @type {Worker} */
+      let thread;
+      try {
+        thread = new Worker(url);
+      } catch {
+        const deflate = deflaterOf(answered);
+        return { post: (piece) => deflate(piece) };
+      }
+      /** @type {Deflater} */
+      const started = { post: (piece, transfer = []) => thread.postMessage(piece, transfer) };
+      /** @param {MessageEvent<import('./blob_io.js').DeflaterAnswer>} event */
+      thread.onmessage = ({ data }) => answered(data);
+      thread.onerror = (event) => {
+        event.preventDefault();
+        if (running[index] !== started) return;
+        running[index] = null;
+        const reason = event.message || 'no entry could be deflated';
+        problems.push(`deflater: ${reason}`);
+        for (const [number, { deflater }] of open) {
+          if (deflater === index) answered({ entry: number, failed: reason });
+        }
+      };
+      return started;
+    }
+    return {
+      /**
+       * @param {Worker} current
+       * @param {import('./messages.js').DeflateMessage} message
+       */
+      deflate(current, message) {
+        const { deflater: index, entry } = message;
+        const mine = numbers.get(current) || new Map();
+        numbers.set(current, mine);
+        let number = mine.get(entry);
+        if (number === undefined) {
+          number = ++lastNumber;
+          mine.set(entry, number);
+          open.set(number, { current, entry, deflater: index });
+        }
+        const deflater = running[index] ||= startDeflater(index);
+        if ('end' in message) deflater.post({ entry: number, end: true });
+        else deflater.post({ entry: number, buffer: message.buffer, size: message.size }, [message.buffer]);
+      },
+    };
+  })();
+
   function start() {
     const current = new Worker(url);
     worker = current;
@@ -239,6 +322,8 @@ export const workers = (() => {
         handCore();
       } else if (answer.kind === 'blob part') {
         blobMaker.make(current, answer);
+      } else if (answer.kind === 'deflate') {
+        deflaters.deflate(current, answer);
       } else if (answer.kind === 'step') {
         steps.push(answer.step);
       } else if (answer.kind === 'ready') {

@@ -136,12 +136,14 @@ export async function closeClean(page, expected = []) {
 // A script run before the page's own (engine.open's initScript, where
 // can.initScript): with compile 'slow' or 'fails', the page's
 // WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
-// cannot be read; worker, source appended to the worker's script; blobMaker,
-// source put before the Blob maker's script; with noCompressionStream, the
+// cannot be read; worker, source appended to the worker's script; blobMaker
+// and deflater, source put before the Blob maker's and the deflaters'
+// scripts; with noCompressionStream, the
 // page and its worker have no CompressionStream, as engines before it.
-export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '', noCompressionStream = false }) => ({
-  argument: [compile, unreadable, worker, blobMaker, noCompressionStream],
-  script: ([compileFault, unreadableNames, appended, makerStart, noDeflate]) => {
+export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '', deflater = '',
+                                noCompressionStream = false }) => ({
+  argument: [compile, unreadable, worker, { '#blob-maker-source': blobMaker, '#deflater-source': deflater }, noCompressionStream],
+  script: ([compileFault, unreadableNames, appended, helperStarts, noDeflate]) => {
     const compile = WebAssembly.compile;
     if (compileFault === 'slow') {
       WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -166,13 +168,13 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
         return create(new Blob([prepended, blob, appended], { type: blob.type }));
       };
     }
-    if (makerStart) {
-      // The Blob maker's script is the page's own text, made a Blob.
+    if (Object.values(helperStarts).some((start) => start)) {
+      // The Blob maker's script and the deflaters' are the page's own texts, made Blobs.
       window.Blob = class extends Blob {
         constructor(parts, options) {
-          const maker = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
-            parts[0] === document.querySelector('#blob-maker-source')?.textContent;
-          super(maker ? [makerStart, ...parts] : parts, options);
+          const helper = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
+            Object.keys(helperStarts).find((selector) => parts[0] === document.querySelector(selector)?.textContent);
+          super(helper ? [helperStarts[helper], ...parts] : parts, options);
         }
       };
     }

@@ -722,6 +722,35 @@ describe('Download all', () => {
     });
   }
 
+  // Put before the deflaters' script: the first piece of the first entry
+  // the page ever hands one kills it.
+  const kDeflaterDies = `
+    self.addEventListener('message', (event) => {
+      if (event.data.entry !== 1 || !('buffer' in event.data)) return;
+      event.stopImmediatePropagation();
+      throw new Error('the deflater died');
+    });`;
+
+  test('a deflater that died: the zip without the file it had, said; the next zip whole', { skip: needsInitScript }, async () => {
+    const root = writeTree({ 'first.bin': walk, 'second.bin': golden });
+    const page = await engine.open({ initScript: beforeThePage({ deflater: kDeflaterDies }) });
+    await page.setFiles('#pick-files', ['first.bin', 'second.bin'].map((name) => join(root, name)));
+    await settled(page, 2);
+    const [partial] = await page.downloads(() => page.click('#download-all'), 1);
+    assert.deepEqual([...zipContents(partial.bytes).keys()], kFormats.map((format) => `second_bin.${format}`));
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
+                 'The zip holds every file but these, which failed: first.bin.');
+    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(.*the deflater died\)\.$/);
+    const whole = await page.download('#download-all');
+    const entries = zipContents(whole.bytes);
+    assert.equal(entries.size, 2 * kFormats.length);
+    for (const format of kFormats) {
+      assert.ok(entries.get(`first_bin.${format}`).equals(tracks2pltOutput(root, format, `first_bin.${format}`, ['first.bin'])), format);
+    }
+    await closeClean(page, [/^deflater: .*the deflater died/]);
+    rmSync(root, { recursive: true });
+  });
+
   test('a file that cannot be read as the zip is made: left out, said on its row and the batch\'s line', async () => {
     const root = writeTree({ 'first.bin': golden, 'second.bin': walk, 'third.bin': golden });
     const page = await engine.open();
