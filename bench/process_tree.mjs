@@ -49,8 +49,12 @@ function treeSum(pid, of) {
 
 // The memory of a process and of all below it, in KiB: the sum of their
 // proportional set sizes (shared pages counted once over the processes).
-export const treeMemory = (pid) => treeSum(pid, (member) =>
-  Number(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]));
+const memory = (pid) => Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
+export const treeMemory = (pid) => treeSum(pid, memory);
+
+// The memory of the processes below pid, without pid's own: a browser that
+// this node started, not this node (which reads what the browser saved).
+export const childrenMemory = (pid) => treeMemory(pid) - memory(pid);
 
 // The minor page faults of a process and of all below it so far: the times
 // they touched memory that was not yet theirs.

@@ -192,15 +192,15 @@ python3 "$repo/bench/hike/make_hike.py" "$written" hike/tracks.bin
 figures_random=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" tracks.bin 5)
 figures_hike=$(node "$repo/bench/web_figures.mjs" "$build/web/Quorvane.html" hike/tracks.bin 5)
 rm -rf hike
-# "Download all" of two batches in every engine (bench/web_zip.mjs): 30 logs
-# of 3.9 MB of random points, and 6 days' hikes of 200,000 points, deflated
-# and stored, beside BENCH_ZIP_BEFORE (a page of an earlier build) if given.
+# "Download all" of two batches in every engine (bench/web_zip.mjs): 6 days'
+# hikes of 200,000 points, and 30 days' logs of 3.9 MB (hikes of 487,500
+# points), deflated and stored, beside BENCH_ZIP_BEFORE (a page of an
+# earlier build) if given.
 echo "bench: Download all in every engine" >&2
-mkdir -p zip/random zip/hikes
-"$build/native/make_tracks" 487500 zip/random/day01.bin
-for day in $(seq -w 2 30); do cp zip/random/day01.bin "zip/random/day$day.bin"; done
+mkdir -p zip/hikes zip/logs
 for day in 1 2 3 4 5 6; do python3 "$repo/bench/hike/make_hike.py" 200000 "zip/hikes/day$day.bin" "$day"; done
-zip_table=$(node "$repo/bench/web_zip.mjs" "$build/web/Quorvane.html" "${BENCH_ZIP_BEFORE:--}" zip/random zip/hikes)
+for day in $(seq -w 1 30); do python3 "$repo/bench/hike/make_hike.py" 487500 "zip/logs/day$day.bin" "$((10#$day))"; done
+zip_table=$(node "$repo/bench/web_zip.mjs" "$build/web/Quorvane.html" "${BENCH_ZIP_BEFORE:--}" zip/hikes zip/logs)
 rm -rf zip
 
 # The table.

@@ -5,30 +5,33 @@
 // saves it. For each engine and batch it prints the zip's size beside the
 // sum of its entries, that time, and how much the browser grew at the most
 // over the batch (the sum of the proportional set sizes of its processes,
-// sampled every 100 ms from the page opened to the zip saved), for three
-// pages: PAGE deflating where the engine can; PAGE made to store, as in an
-// engine without CompressionStream (the worker's script starts by taking
-// CompressionStream away); and BEFORE, a page to compare with (an earlier
-// build; - for none). Every zip is tested by unzip, Python's zipfile and
+// not counting this node, sampled every 100 ms from the page opened to the
+// zip saved; and of that, how much it had grown by the click, the files
+// added), for three pages: PAGE deflating where the engine can; PAGE made
+// to store, as in an engine without CompressionStream (the worker's script
+// starts by taking CompressionStream away); and BEFORE, a page to compare
+// with (an earlier build; - for none). Every zip is tested by unzip, Python's zipfile and
 // 7-Zip.
 //
 //   node bench/web_zip.mjs PAGE BEFORE FOLDER...
 //
 // BENCH_ENGINES names the engines to run (all three: "chromium firefox
 // webkit"), BENCH_PAGES the pages (all: "deflating storing before"). Each
-// run has a browser of its own.
+// run has a browser of its own. A zip not saved within BENCH_ZIP_SECONDS
+// (300) is said not saved.
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
 import { zipTested } from '../web/tests/page_support.mjs';
-import { treeMemory } from './process_tree.mjs';
+import { childrenMemory } from './process_tree.mjs';
 
 const [pagePath, beforePath, ...folders] = process.argv.slice(2);
 if (!pagePath || !beforePath || folders.length === 0) {
   console.error('usage: node bench/web_zip.mjs PAGE BEFORE FOLDER...');
   process.exit(2);
 }
+const kZipSeconds = Number(process.env.BENCH_ZIP_SECONDS || 300);
 const seconds = (started) => Number(process.hrtime.bigint() - started) / 1e9;
 const mib = (kib) => (kib / 1024).toFixed(0);
 const mb = (bytes) => (bytes / 1e6).toFixed(1);
@@ -63,19 +66,21 @@ try {
         try {
           const opened = await engine.open({ tiles: false });
           await opened.waitFor(() => window.quorvanePage.converter() === 'ready', null, { timeout: 120000 });
-          const idle = treeMemory(process.pid);
+          // The browser's processes, not this node's, which reads the zip saved.
+          const idle = childrenMemory(process.pid);
           let peak = idle;
-          const sampler = setInterval(() => { peak = Math.max(peak, treeMemory(process.pid)); }, 100);
+          const sampler = setInterval(() => { peak = Math.max(peak, childrenMemory(process.pid)); }, 100);
           await opened.setFiles('#pick-files', batch.files);
           await opened.waitFor((count) => {
             const listed = [...document.querySelectorAll('#list > li')];
             return listed.length === count && window.quorvanePage.busy() === 0 &&
               listed.every((row) => !row.querySelector('.downloads').hidden);
           }, batch.files.length, { timeout: 1200000, interval: 50 });
+          const added = peak;
           const started = process.hrtime.bigint();
           let zip;
           try {
-            [zip] = await opened.downloads(() => opened.click('#download-all'), 1, { timeout: 1200000 });
+            [zip] = await opened.downloads(() => opened.click('#download-all'), 1, { timeout: 1000 * kZipSeconds });
           } catch (error) {
             // A zip the browser could not save is a figure too.
             const problem = await opened.evaluate(() => document.querySelector('#batch-problem').textContent).catch(() => '');
@@ -91,7 +96,7 @@ try {
           const entries = zipTested(zipPath);
           if (entries.length !== batch.files.length * 4) throw new Error(`${engineName}, ${pageName}: ${entries.length} entries`);
           const entriesBytes = entries.reduce((sum, { size }) => sum + size, 0);
-          rows.push({ engine: engine.version, page: pageName, batch, zip: zip.bytes.length, entriesBytes, time, grown: peak - idle });
+          rows.push({ engine: engine.version, page: pageName, batch, zip: zip.bytes.length, entriesBytes, time, grown: peak - idle, added: added - idle });
           console.error(`bench: ${engine.version}, ${pageName}, ${batch.name}: ${time.toFixed(2)} s, ${mib(peak - idle)} MiB`);
           rmSync(zipPath);
         } finally {
@@ -108,16 +113,16 @@ try {
 console.log('"Download all" of each batch, the page served from http://127.0.0.1; time from the click to the zip saved;');
 console.log('memory: how much the browser grew at the most, from the page opened to the zip saved.');
 console.log();
-console.log('| engine | batch | page | zip / its entries | time | memory grown |');
-console.log('|---|---|---|---:|---:|---:|');
+console.log('| engine | batch | page | zip / its entries | time | memory grown | of which before the click |');
+console.log('|---|---|---|---:|---:|---:|---:|');
 for (const row of rows) {
   const { batch } = row;
   const ran = `| ${row.engine} | ${batch.name}: ${batch.files.length} files, ${mb(batch.bytes)} MB | ${row.page} | `;
   if (row.failed) {
-    console.log(`${ran}not saved: ${row.failed} | | |`);
+    console.log(`${ran}not saved: ${row.failed} | | | |`);
     continue;
   }
   console.log(`${ran}` +
               `${mb(row.zip)} MB / ${mb(row.entriesBytes)} MB (${(100 * row.zip / row.entriesBytes).toFixed(1)} %) | ` +
-              `${row.time.toFixed(2)} s | ${mib(row.grown)} MiB |`);
+              `${row.time.toFixed(2)} s | ${mib(row.grown)} MiB | ${mib(row.added)} MiB |`);
 }

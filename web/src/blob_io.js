@@ -133,11 +133,23 @@ export class ZipEntryMaker {
   // The next piece of the text, copied before add returns.
   /** @param {Uint8Array} bytes */
   add(bytes) {
+    // The deflater takes the piece later: it gets a copy.
+    this.give(this.writer ? bytes.slice() : bytes).catch(() => {});
+  }
+
+  // The next piece of the text, not copied where it is deflated: bytes must
+  // stay as they are until the promise resolves, when the deflater has
+  // taken them.
+  /**
+   * @param {Uint8Array<ArrayBuffer>} bytes
+   * @returns {Promise<void>}
+   */
+  give(bytes) {
     this.crc = crc32(this.crc, bytes);
     this.size += bytes.length;
-    // The deflater takes the piece later: it gets a copy.
-    if (this.writer) this.writer.write(bytes.slice()).catch(() => {});
-    else this.gatherer.add(bytes);
+    if (this.writer) return this.writer.write(bytes);
+    this.gatherer.add(bytes);
+    return Promise.resolve();
   }
 
   // Resolves once the deflater has taken what it was given but a piece or
@@ -168,8 +180,9 @@ export class ZipEntryMaker {
 
 // A deflater's work, on whichever thread runs it: each entry's pieces, in
 // the order they come, deflated by a ZipEntryMaker of its own, several
-// entries at once. A piece's buffer is given back once the deflater has
-// taken it, so that the sender sends no faster than it deflates. An entry
+// entries at once. A piece is deflated from its own buffer, which is given
+// back once the deflater has taken it, so that the sender sends no faster
+// than it deflates (and fills it again: no memory is left to collect). An entry
 // that fails takes no more pieces and is said failed once.
 /**
  * @param {(answer: DeflaterAnswer, transfer?: Transferable[]) => void} reply
@@ -202,30 +215,45 @@ export function deflaterOf(reply) {
       return;
     }
     if (maker) {
-      maker.add(new Uint8Array(piece.buffer, 0, piece.size));
-      maker.ready().then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]),
-                         (error) => failed(entry, error));
+      maker.give(new Uint8Array(piece.buffer, 0, piece.size))
+        .then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]), (error) => failed(entry, error));
     } else {
       reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
     }
   };
 }
 
-// A Gatherer that keeps the pieces it is given (each kept, not copied: they
-// are the deflater's output, given once) and makes one Blob of them.
+// A Gatherer that copies what it is given into one buffer, made a Blob each
+// time it is full and filled again: the deflater's output is held by the
+// browser as it comes, and leaves no pieces behind to be collected.
+const kGatheredBytes = 4 * 1024 * 1024;
 class BlobGatherer {
   constructor() {
-    /** @type {Uint8Array<ArrayBuffer>[]} */
-    this.pieces = [];
+    /** @type {Blob[]} */
+    this.blobs = [];
+    this.buffer = new Uint8Array(kGatheredBytes);
+    this.filled = 0;
   }
 
-  /** @param {Uint8Array<ArrayBuffer>} bytes */
+  /** @param {Uint8Array} bytes */
   add(bytes) {
-    this.pieces.push(bytes);
+    for (let at = 0; at < bytes.length;) {
+      const taken = Math.min(bytes.length - at, kGatheredBytes - this.filled);
+      this.buffer.set(bytes.subarray(at, at + taken), this.filled);
+      this.filled += taken;
+      at += taken;
+      if (this.filled === kGatheredBytes) this.flush();
+    }
+  }
+
+  flush() {
+    this.blobs.push(new Blob([this.buffer.subarray(0, this.filled)]));
+    this.filled = 0;
   }
 
   async blob() {
-    return new Blob(this.pieces);
+    if (this.filled > 0) this.flush();
+    return new Blob(this.blobs);
   }
 }
 

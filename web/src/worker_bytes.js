@@ -191,6 +191,10 @@ const kDeflatePieceBytes = 1024 * 1024;
 // The most text sent to a deflater and not yet taken: the core writes on
 // while that much waits, so that it can run ahead to the next entry.
 const kDeflaterWindow = 8 * 1024 * 1024;
+// Every piece that comes back is kept to be filled again, as many as can be
+// away at once: fresh buffers, given away and dropped by the thousand, cost
+// the browser far more memory before they are collected.
+const kSparePieces = kDeflaters * (kDeflaterWindow / kDeflatePieceBytes + 1);
 /** @type {ArrayBuffer[]} */
 const sparePieces = [];
 const sentToDeflater = new Array(kDeflaters).fill(0);  // bytes sent to each and not yet taken
@@ -203,7 +207,7 @@ let lastEntry = 0;
 // A deflater's answer about an entry.
 /** @param {import('./messages.js').DeflatedMessage} answer */
 export function deflatedArrived(answer) {
-  if ('buffer' in answer && sparePieces.length < 2 * kDeflaters) sparePieces.push(answer.buffer);
+  if ('buffer' in answer && sparePieces.length < kSparePieces) sparePieces.push(answer.buffer);
   const entry = deflating.get(answer.entry);
   if (entry) entry.answered(answer);
 }
