@@ -137,17 +137,18 @@ export class ZipEntryMaker {
     this.give(this.writer ? bytes.slice() : bytes).catch(() => {});
   }
 
-  // The next piece of the text, not copied where it is deflated: bytes must
-  // stay as they are until the promise resolves, when the deflater has
+  // The next piece of the text, not copied: bytes are the maker's from now
+  // on, never to be changed. The promise resolves once the deflater has
   // taken them.
   /**
-   * @param {Uint8Array<ArrayBuffer>} bytes
+   * @param {Uint8Array} bytes
    * @returns {Promise<void>}
    */
   give(bytes) {
     this.crc = crc32(this.crc, bytes);
     this.size += bytes.length;
-    if (this.writer) return this.writer.write(bytes);
+    // A piece of the core's memory or of a buffer given away: never shared.
+    if (this.writer) return this.writer.write(/** @type {Uint8Array<ArrayBuffer>} */ (bytes));
     this.gatherer.add(bytes);
     return Promise.resolve();
   }
@@ -180,9 +181,9 @@ export class ZipEntryMaker {
 
 // A deflater's work, on whichever thread runs it: each entry's pieces, in
 // the order they come, deflated by a ZipEntryMaker of its own, several
-// entries at once. A piece is deflated from its own buffer, which is given
-// back once the deflater has taken it, so that the sender sends no faster
-// than it deflates (and fills it again: no memory is left to collect). An entry
+// entries at once. A piece's buffer is given back once the deflater has
+// taken it, so that the sender sends no faster than it deflates (and fills
+// it again). An entry
 // that fails takes no more pieces and is said failed once.
 /**
  * @param {(answer: DeflaterAnswer, transfer?: Transferable[]) => void} reply
@@ -215,7 +216,10 @@ export function deflaterOf(reply) {
       return;
     }
     if (maker) {
-      maker.give(new Uint8Array(piece.buffer, 0, piece.size))
+      // Deflated from a copy: an engine may hold a chunk after its write has
+      // resolved (node's CompressionStream does), and the buffer is filled
+      // again once it is back.
+      maker.give(new Uint8Array(piece.buffer, 0, piece.size).slice())
         .then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]), (error) => failed(entry, error));
     } else {
       reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
