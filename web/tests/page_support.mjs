@@ -138,12 +138,14 @@ export async function closeClean(page, expected = []) {
 // WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
 // cannot be read; worker, source appended to the worker's script; blobMaker
 // and deflater, source put before the Blob maker's and the deflaters'
-// scripts; with noCompressionStream, the
-// page and its worker have no CompressionStream, as engines before it.
+// scripts; with noCompressionStream, the page and its worker have no
+// CompressionStream, as engines before it; with noDeflaters, the page can
+// start no deflater (and counts its tries in window.refusedDeflaters).
 export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '', deflater = '',
-                                noCompressionStream = false }) => ({
-  argument: [compile, unreadable, worker, { '#blob-maker-source': blobMaker, '#deflater-source': deflater }, noCompressionStream],
-  script: ([compileFault, unreadableNames, appended, helperStarts, noDeflate]) => {
+                                noCompressionStream = false, noDeflaters = false }) => ({
+  argument: [compile, unreadable, worker, { '#blob-maker-source': blobMaker, '#deflater-source': deflater },
+             noCompressionStream, noDeflaters],
+  script: ([compileFault, unreadableNames, appended, helperStarts, noDeflate, refuseDeflaters]) => {
     const compile = WebAssembly.compile;
     if (compileFault === 'slow') {
       WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -156,6 +158,35 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
       if (!unreadableNames.includes(this.name)) return stream.call(this);
       return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
     };
+    if (refuseDeflaters) {
+      // A worker of the deflaters' script, a Blob the page makes of its text, is refused.
+      const Made = window.Blob;
+      const deflaterScripts = new WeakSet();
+      window.Blob = class extends Made {
+        constructor(parts, options) {
+          super(parts, options);
+          if (options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
+              parts[0] === document.querySelector('#deflater-source')?.textContent) deflaterScripts.add(this);
+        }
+      };
+      const create = URL.createObjectURL;
+      const refused = new Set();
+      URL.createObjectURL = (blob) => {
+        const url = create(blob);
+        if (deflaterScripts.has(blob)) refused.add(url);
+        return url;
+      };
+      const Started = window.Worker;
+      window.Worker = class extends Started {
+        constructor(url, options) {
+          if (refused.has(String(url))) {
+            window.refusedDeflaters = (window.refusedDeflaters || 0) + 1;
+            throw new DOMException('no worker may start', 'SecurityError');
+          }
+          super(url, options);
+        }
+      };
+    }
     // The worker's script is the first Blob of a script the page makes. Put
     // before it, a script of its own stays strict.
     const prepended = noDeflate ? "'use strict'; delete self.CompressionStream;\n" : '';

@@ -704,6 +704,7 @@ describe('Download all', () => {
   for (const [what, faults, method] of [
     ['deflated, where the engine deflates', null, 8],
     ['stored, where it cannot (no CompressionStream on the page or in its worker)', { noCompressionStream: true }, 0],
+    ['deflated on the page itself, where it can start no deflater', { noDeflaters: true }, 8],
   ]) {
     test(`a zip ${what}: its entries are tracks2plt's outputs, named and in order`, { skip: faults ? needsInitScript : false }, async () => {
       const root = writeTree({ 'a.bin': walk, 'b.bin': golden });
@@ -718,6 +719,7 @@ describe('Download all', () => {
         assert.ok(bytes.equals(tracks2pltOutput(root, format, name, [`${stem}.bin`])), name);
       }
       assert.deepEqual(zipMethods(zip.bytes), [...entries.keys()].map(() => method));
+      if (faults?.noDeflaters) assert.ok(await page.evaluate(() => window.refusedDeflaters > 0), 'no deflater was refused');
       rmSync(root, { recursive: true });
     });
   }
