@@ -231,6 +231,8 @@ export class DeflatedEntry {
     /** @type {Uint8Array<ArrayBuffer> | null} */
     this.buffer = null;
     this.filled = 0;
+    /** @type {import('./messages.js').DeflatedMessage | null} */
+    this.answer = null;  // the deflater's last word on it: deflated, or failed
     /** @type {(answer: { crc: number, size: number, data: Blob }) => void} */
     this.done = () => {};
     /** @type {(error: Error) => void} */
@@ -257,6 +259,11 @@ export class DeflatedEntry {
 
   send() {
     if (!this.buffer || this.filled === 0) return;
+    // One that failed sends no more: its text goes nowhere.
+    if (this.answer) {
+      this.filled = 0;
+      return;
+    }
     const { buffer } = this.buffer;
     this.waiting += this.filled;
     sentToDeflater[this.deflater] += this.filled;
@@ -289,6 +296,7 @@ export class DeflatedEntry {
       return;
     }
     deflating.delete(this.number);
+    this.answer = answer;
     this.release(this.waiting);
     if ('failed' in answer) this.failed(new Failure('download', answer.failed));
     else this.done(answer);
@@ -298,7 +306,7 @@ export class DeflatedEntry {
   /** @returns {Promise<import('./blob_io.js').ZipEntry>} */
   async finish() {
     this.send();
-    tellPage({ kind: 'deflate', deflater: this.deflater, entry: this.number, end: true });
+    if (!this.answer) tellPage({ kind: 'deflate', deflater: this.deflater, entry: this.number, end: true });
     const { crc, size, data } = await this.deflated;
     return { name: this.name, modified: this.modified, crc, size, method: 8, data };
   }

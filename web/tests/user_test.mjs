@@ -734,7 +734,9 @@ describe('Download all', () => {
     });`;
 
   test('a deflater that died: the zip without the file it had, said; the next zip whole', { skip: needsInitScript }, async () => {
-    const root = writeTree({ 'first.bin': walk, 'second.bin': golden });
+    // Texts of many pieces: the worker sends no more of an entry that failed,
+    // and waits for no room it took.
+    const root = writeTree({ 'first.bin': straightTrack(524300), 'second.bin': golden });
     const page = await engine.open({ initScript: beforeThePage({ deflater: kDeflaterDies }) });
     await page.setFiles('#pick-files', ['first.bin', 'second.bin'].map((name) => join(root, name)));
     await settled(page, 2);
