@@ -359,10 +359,12 @@ async function zip(core, job) {
                             (bytes) => maker.add(bytes), { done: step / total, share: 1 / total }, () => maker.ready());
         } finally {
           // Ended whatever came of it: its deflater lets it go.
-          made.push(maker.finish().catch((error) => {
+          const entry = maker.finish().catch((error) => {
             throw error instanceof Failure ? error : new Failure('download', reasonOf(error));
-          }));
-          made[made.length - 1].catch(() => {});
+          });
+          // Its failure is the file's, told once the file's entries are awaited.
+          entry.catch(() => {});
+          made.push(entry);
         }
       }
     } catch (error) {

@@ -186,7 +186,7 @@ export class TextParts {
 // deflated side by side while the core writes the next. The page starts them
 // and passes the pieces between, as it does for the Blob maker. Each piece
 // is a buffer given away, which comes back once the deflater has taken it.
-export const kDeflaters = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
+const kDeflaters = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
 const kDeflatePieceBytes = 1024 * 1024;
 // The most text sent to a deflater and not yet taken: the core writes on
 // while that much waits, so that it can run ahead to the next entry.

@@ -158,17 +158,22 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
       if (!unreadableNames.includes(this.name)) return stream.call(this);
       return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
     };
-    if (refuseDeflaters) {
-      // A worker of the deflaters' script, a Blob the page makes of its text, is refused.
-      const Made = window.Blob;
-      const deflaterScripts = new WeakSet();
-      window.Blob = class extends Made {
+    // The Blob maker's script and the deflaters' are the page's own texts,
+    // made Blobs: each is given its start, and the deflaters' are known again
+    // where their workers are refused.
+    const deflaterScripts = new WeakSet();
+    if (refuseDeflaters || Object.values(helperStarts).some((start) => start)) {
+      window.Blob = class extends Blob {
         constructor(parts, options) {
-          super(parts, options);
-          if (options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
-              parts[0] === document.querySelector('#deflater-source')?.textContent) deflaterScripts.add(this);
+          const helper = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
+            Object.keys(helperStarts).find((selector) => parts[0] === document.querySelector(selector)?.textContent);
+          super(helper && helperStarts[helper] ? [helperStarts[helper], ...parts] : parts, options);
+          if (helper === '#deflater-source') deflaterScripts.add(this);
         }
       };
+    }
+    if (refuseDeflaters) {
+      // A worker of the deflaters' script is refused, as by a policy.
       const create = URL.createObjectURL;
       const refused = new Set();
       URL.createObjectURL = (blob) => {
@@ -197,16 +202,6 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
         if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
         URL.createObjectURL = create;
         return create(new Blob([prepended, blob, appended], { type: blob.type }));
-      };
-    }
-    if (Object.values(helperStarts).some((start) => start)) {
-      // The Blob maker's script and the deflaters' are the page's own texts, made Blobs.
-      window.Blob = class extends Blob {
-        constructor(parts, options) {
-          const helper = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
-            Object.keys(helperStarts).find((selector) => parts[0] === document.querySelector(selector)?.textContent);
-          super(helper ? [helperStarts[helper], ...parts] : parts, options);
-        }
       };
     }
   },
