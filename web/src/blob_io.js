@@ -130,27 +130,24 @@ export class ZipEntryMaker {
     }
   }
 
-  // The next piece of the text, copied before add returns.
-  /** @param {Uint8Array} bytes */
-  add(bytes) {
-    // The deflater takes the piece later: it gets a copy.
-    this.give(this.writer ? bytes.slice() : bytes).catch(() => {});
-  }
-
-  // The next piece of the text, not copied: bytes are the maker's from now
-  // on, never to be changed. The promise resolves once the deflater has
-  // taken them.
+  // The next piece of the text, copied before add returns (the deflater
+  // takes it later, and may hold a chunk after its write has resolved, as
+  // node's CompressionStream does). Resolves once the deflater has taken it,
+  // or rejects with its failure, which finish() tells too.
   /**
    * @param {Uint8Array} bytes
    * @returns {Promise<void>}
    */
-  give(bytes) {
+  add(bytes) {
     this.crc = crc32(this.crc, bytes);
     this.size += bytes.length;
-    // A piece of the core's memory or of a buffer given away: never shared.
-    if (this.writer) return this.writer.write(/** @type {Uint8Array<ArrayBuffer>} */ (bytes));
-    this.gatherer.add(bytes);
-    return Promise.resolve();
+    if (!this.writer) {
+      this.gatherer.add(bytes);
+      return Promise.resolve();
+    }
+    const written = this.writer.write(bytes.slice());
+    written.catch(() => {});
+    return written;
   }
 
   // Resolves once the deflater has taken what it was given but a piece or
@@ -183,8 +180,8 @@ export class ZipEntryMaker {
 // the order they come, deflated by a ZipEntryMaker of its own, several
 // entries at once. A piece's buffer is given back once the deflater has
 // taken it, so that the sender sends no faster than it deflates (and fills
-// it again). An entry
-// that fails takes no more pieces and is said failed once.
+// it again). An entry that fails takes no more pieces and is said failed
+// once.
 /**
  * @param {(answer: DeflaterAnswer, transfer?: Transferable[]) => void} reply
  * @returns {(piece: DeflaterPiece) => void}
@@ -216,10 +213,7 @@ export function deflaterOf(reply) {
       return;
     }
     if (maker) {
-      // Deflated from a copy: an engine may hold a chunk after its write has
-      // resolved (node's CompressionStream does), and the buffer is filled
-      // again once it is back.
-      maker.give(new Uint8Array(piece.buffer, 0, piece.size).slice())
+      maker.add(new Uint8Array(piece.buffer, 0, piece.size))
         .then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]), (error) => failed(entry, error));
     } else {
       reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);

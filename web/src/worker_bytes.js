@@ -130,27 +130,45 @@ export function fileOfPage(job, index, file) {
   };
 }
 
-// The text of a conversion, copied out of the core's memory piece by piece
-// and kept as Blobs, which the browser holds outside the worker's memory.
-export class TextParts {
-  constructor() {
-    /** @type {Promise<Blob>[]} */
-    this.parts = [];
+// Text copied out of the core's memory into buffers of pieceBytes, each
+// sent on (send(), each kind its own way) once it is full; a buffer is taken
+// from spares where one is there.
+class BufferedText {
+  /**
+   * @param {number} pieceBytes
+   * @param {ArrayBuffer[]} spares
+   */
+  constructor(pieceBytes, spares) {
+    this.pieceBytes = pieceBytes;
+    this.spares = spares;
     /** @type {Uint8Array<ArrayBuffer> | null} */
     this.buffer = null;
     this.filled = 0;
   }
 
+  // The next piece of the text, copied before add returns.
   /** @param {Uint8Array} bytes */
   add(bytes) {
     for (let at = 0; at < bytes.length;) {
-      const buffer = this.buffer ||= new Uint8Array(spareBuffers.pop() || new ArrayBuffer(kBlobPartBytes));
-      const taken = Math.min(bytes.length - at, kBlobPartBytes - this.filled);
+      const buffer = this.buffer ||= new Uint8Array(this.spares.pop() || new ArrayBuffer(this.pieceBytes));
+      const taken = Math.min(bytes.length - at, this.pieceBytes - this.filled);
       buffer.set(bytes.subarray(at, at + taken), this.filled);
       this.filled += taken;
       at += taken;
-      if (this.filled === kBlobPartBytes) this.send();
+      if (this.filled === this.pieceBytes) this.send();
     }
+  }
+
+  send() {}
+}
+
+// The text of a conversion, copied out of the core's memory piece by piece
+// and kept as Blobs, which the browser holds outside the worker's memory.
+export class TextParts extends BufferedText {
+  constructor() {
+    super(kBlobPartBytes, spareBuffers);
+    /** @type {Promise<Blob>[]} */
+    this.parts = [];
   }
 
   send() {
@@ -216,21 +234,19 @@ export function deflatedArrived(answer) {
  * A zip entry deflated by a deflater, its text handed over as the core
  * writes it, as a ZipEntryMaker (src/blob_io.js) would make it.
  */
-export class DeflatedEntry {
+export class DeflatedEntry extends BufferedText {
   /**
    * @param {string} name
    * @param {number} modified
    */
   constructor(name, modified) {
+    super(kDeflatePieceBytes, sparePieces);
     this.name = name;
     this.modified = modified;
     this.number = ++lastEntry;
     // The deflater with the least text waiting.
     this.deflater = sentToDeflater.indexOf(Math.min(...sentToDeflater));
     this.waiting = 0;  // bytes of this entry sent and not yet taken
-    /** @type {Uint8Array<ArrayBuffer> | null} */
-    this.buffer = null;
-    this.filled = 0;
     /** @type {import('./messages.js').DeflatedMessage | null} */
     this.answer = null;  // the deflater's last word on it: deflated, or failed
     /** @type {(answer: { crc: number, size: number, data: Blob }) => void} */
@@ -242,19 +258,6 @@ export class DeflatedEntry {
     // Its failure is told by finish(); till then it is no error of its own.
     this.deflated.catch(() => {});
     deflating.set(this.number, this);
-  }
-
-  // The next piece of the text, copied before add returns.
-  /** @param {Uint8Array} bytes */
-  add(bytes) {
-    for (let at = 0; at < bytes.length;) {
-      const buffer = this.buffer ||= new Uint8Array(sparePieces.pop() || new ArrayBuffer(kDeflatePieceBytes));
-      const taken = Math.min(bytes.length - at, kDeflatePieceBytes - this.filled);
-      buffer.set(bytes.subarray(at, at + taken), this.filled);
-      this.filled += taken;
-      at += taken;
-      if (this.filled === kDeflatePieceBytes) this.send();
-    }
   }
 
   send() {
