@@ -212,11 +212,14 @@ export function deflaterOf(reply) {
       if (maker) maker.finish().then(({ crc, size, data }) => reply({ entry, crc, size, data }), (error) => failed(entry, error));
       return;
     }
+    const taken = () => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
     if (maker) {
-      maker.add(new Uint8Array(piece.buffer, 0, piece.size))
-        .then(() => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]), (error) => failed(entry, error));
+      maker.add(new Uint8Array(piece.buffer, 0, piece.size)).then(taken, (error) => {
+        failed(entry, error);
+        taken();
+      });
     } else {
-      reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
+      taken();
     }
   };
 }

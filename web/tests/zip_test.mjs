@@ -81,8 +81,11 @@ async function deflatedEntries(entries) {
     });
   }
   entries.forEach((_, entry) => deflate({ entry, end: true }));
-  while (ends.length < entries.length || back < given) await new Promise((wait) => setTimeout(wait, 1));
+  for (let waited = 0; (ends.length < entries.length || back < given) && waited < 10000; waited += 5) {
+    await new Promise((wait) => setTimeout(wait, 5));
+  }
   assert.equal(back, given, 'every buffer given back');
+  assert.equal(ends.length, entries.length, 'every entry answered');
   const made = entries.map(({ name }, entry) => {
     const end = ends.find((answer) => answer.entry === entry);
     return end && 'data' in end ? { name, modified: kModified, crc: end.crc, size: end.size, method: 8, data: end.data } : end;
@@ -133,16 +136,28 @@ for (const deflate of [false, true]) {
   }
 }
 
-test('a deflater that cannot deflate says each entry failed, once, and gives back every piece', async () => {
-  const { CompressionStream } = globalThis;
-  globalThis.CompressionStream = class { constructor() { throw new Error('no memory for a deflater'); } };
-  try {
-    const answers = await deflatedEntries(kEntries.slice(3));
-    assert.deepEqual(answers, [{ entry: 0, failed: 'no memory for a deflater' }, { entry: 1, failed: 'no memory for a deflater' }]);
-  } finally {
-    globalThis.CompressionStream = CompressionStream;
-  }
-});
+// CompressionStreams that fail: one that cannot be made, and one whose every
+// write fails.
+const kFailingStreams = [
+  ['cannot be made', class { constructor() { throw new Error('no memory for a deflater'); } }],
+  ['fails every write', class {
+    constructor() {
+      return new TransformStream({ transform: () => { throw new Error('no memory for a deflater'); } });
+    }
+  }],
+];
+for (const [what, Failing] of kFailingStreams) {
+  test(`a deflater whose CompressionStream ${what} says each entry failed, once, and gives back every piece`, async () => {
+    const { CompressionStream } = globalThis;
+    globalThis.CompressionStream = Failing;
+    try {
+      const answers = await deflatedEntries(kEntries.slice(3));
+      assert.deepEqual(answers, [{ entry: 0, failed: 'no memory for a deflater' }, { entry: 1, failed: 'no memory for a deflater' }]);
+    } finally {
+      globalThis.CompressionStream = CompressionStream;
+    }
+  });
+}
 
 // Names as folders and files give them, each with the name Windows can hold.
 const kWindowsNames = [
