@@ -40,7 +40,7 @@ function inlinable(text, what) {
 
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page.css'), 'the style sheets');
+const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page', 'page.css'), 'the style sheets');
 // The core's WebAssembly as base64 text, which the page decodes and compiles
 // once for every worker it starts: the loader's own way in (a fetch of the
 // file, or of a data: URL) is a request, which the policy refuses.
@@ -72,13 +72,13 @@ const bundled = async (entry) => (await build({
 // The worker's first statement tells the page that it runs: before the
 // loader, whose start takes a while on a slow device.
 const worker = '\n' + inlinable(
-  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), await bundled('worker.js')].join('\n'),
+  ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), await bundled('worker/worker.js')].join('\n'),
   'the worker');
 // The Blob maker, which the page starts and hands the parts of a conversion's text.
-const blobMaker = '\n' + inlinable(await bundled('blob_maker.js'), 'the Blob maker');
+const blobMaker = '\n' + inlinable(await bundled('worker/blob_maker.js'), 'the Blob maker');
 // The deflaters, which the page starts and hands the pieces of a zip's entries.
-const deflater = '\n' + inlinable(await bundled('deflater.js'), 'the deflater');
-const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('page.js')].join('\n;\n'), 'the page script');
+const deflater = '\n' + inlinable(await bundled('worker/deflater.js'), 'the deflater');
+const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('page/page.js')].join('\n;\n'), 'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
 // may start no worker from a file) and inherits this policy: its WebAssembly
@@ -97,7 +97,7 @@ const policy = [
 const licence = read(leaflet, '..', 'LICENSE').replace(/\r\n?/g, '\n').trim();
 if (licence.includes('--')) throw new Error('bundle.mjs: the licence does not fit in an HTML comment');
 
-const page = read(here, 'src', 'page.html')
+const page = read(here, 'src', 'page', 'page.html')
   .replace('@LICENCE@', () => licence)
   .replace('@POLICY@', () => policy)
   .replaceAll('@VERSION@', () => options.version)

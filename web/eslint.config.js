@@ -3,13 +3,12 @@
 import js from '@eslint/js';
 import globals from 'globals';
 
-const kWorkerScripts = ['src/worker.js', 'src/worker_bytes.js', 'src/worker_jobs.js', 'src/blob_maker.js', 'src/deflater.js'];
 
 export default [
   { ignores: ['node_modules/'] },
   js.configs.recommended,
-  { files: ['src/**/*.js'], ignores: kWorkerScripts, languageOptions: { globals: globals.browser } },
-  { files: kWorkerScripts, languageOptions: { globals: { ...globals.worker, QuorvaneCore: 'readonly' } } },
+  { files: ['src/page/**/*.js', 'src/shared/**/*.js'], languageOptions: { globals: globals.browser } },
+  { files: ['src/worker/**/*.js'], languageOptions: { globals: { ...globals.worker, QuorvaneCore: 'readonly' } } },
   { files: ['tests/**/*.mjs', '*.mjs', '*.js'], languageOptions: { globals: globals.node } },
   // What the tests run in a page: the page's globals.
   { files: ['tests/**/*.mjs'], languageOptions: { globals: { ...globals.browser, ...globals.node } } },

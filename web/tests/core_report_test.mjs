@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { kReportFields, kReportFigures } from '../src/messages.js';
+import { kReportFields, kReportFigures } from '../src/shared/messages.js';
 import { fixtureBytes, kHeader } from './page_support.mjs';
 
 const corePath = process.env.QUORVANE_CORE;

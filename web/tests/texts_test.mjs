@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { kTexts } from '../src/texts.js';
+import { kTexts } from '../src/page/texts.js';
 
 const placeholders = (text) => [...new Set([...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]))].sort();
 const forms = (text) => (typeof text === 'string' ? [text] : Object.values(text));
@@ -44,7 +44,7 @@ test('a text by plural has every category of its language, each with {count} whe
 });
 
 test('every key the page names has a text', () => {
-  const page = readFileSync(new URL('../src/page.html', import.meta.url), 'utf8');
+  const page = readFileSync(new URL('../src/page/page.html', import.meta.url), 'utf8');
   const named = [...page.matchAll(/data-text="(\w+)"/g)].map((match) => match[1])
     .concat([...page.matchAll(/data-label="(\w+)"/g)].map((match) => `${match[1]}Label`));
   assert.ok(named.length > 20, `${named.length} keys named`);

@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { ZipEntryMaker, crc32, deflaterOf, kDeflates, makeZip, windowsEntryNames } from '../src/blob_io.js';
+import { ZipEntryMaker, crc32, deflaterOf, kDeflates, makeZip, windowsEntryNames } from '../src/shared/blob_io.js';
 import { zipEntries } from './page_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));

@@ -7,7 +7,7 @@
 import { announce, showNotice } from './announcer.js';
 import { element } from './dom.js';
 import { text, translate } from './language.js';
-import { reasonOf } from './reason.js';
+import { reasonOf } from '../shared/reason.js';
 import { JobFailure, Owner, workers } from './worker_client.js';
 
 /**

@@ -1,12 +1,12 @@
 // What the worker's jobs share (src/worker.js runs them, src/worker_bytes.js
 // moves their bytes): how one ends but by its answer, failed or cancelled by
 // the page, and how the worker tells the page.
-/** @typedef {import('./messages.js').FromWorker} FromWorker */
+/** @typedef {import('../shared/messages.js').FromWorker} FromWorker */
 
 // A job that failed, and why.
 export class Failure extends Error {
   /**
-   * @param {import('./messages.js').FailedWhy} why
+   * @param {import('../shared/messages.js').FailedWhy} why
    * @param {string} reason
    */
   constructor(why, reason) {

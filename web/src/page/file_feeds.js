@@ -3,7 +3,7 @@
 // File given to a worker cannot be read there in every engine, while the
 // page reads it in all of them. Only the piece being read and those the
 // worker holds are in memory.
-import { reasonOf } from './reason.js';
+import { reasonOf } from '../shared/reason.js';
 
 /** @typedef {{ reader: ReadableStreamDefaultReader<Uint8Array>, rest: Uint8Array | null }} Feed */
 
@@ -30,7 +30,7 @@ export class FileFeeds {
       feed = { reader: file.stream().getReader(), rest: null };
       this.feeds.set(key, feed);
     }
-    /** @type {import('./messages.js').ToWorker} */
+    /** @type {import('../shared/messages.js').ToWorker} */
     let answer;
     try {
       const piece = await this.read(feed);

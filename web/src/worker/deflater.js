@@ -3,8 +3,8 @@
 // says why). Deflating costs several times what converting does, so a few
 // of these deflate a zip's entries side by side while the core writes the
 // next ones.
-import { deflaterOf } from './blob_io.js';
+import { deflaterOf } from '../shared/blob_io.js';
 
 const deflate = deflaterOf((answer, transfer = []) => postMessage(answer, transfer));
-/** @param {MessageEvent<import('./blob_io.js').DeflaterPiece>} event */
+/** @param {MessageEvent<import('../shared/blob_io.js').DeflaterPiece>} event */
 onmessage = ({ data }) => deflate(data);

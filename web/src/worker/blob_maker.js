@@ -3,10 +3,10 @@
 // through the page that started it. Each part comes as a buffer given away,
 // with its number, and goes back with its Blob.
 
-/** @param {MessageEvent<import('./messages.js').MakerPart>} event */
+/** @param {MessageEvent<import('../shared/messages.js').MakerPart>} event */
 onmessage = ({ data: { number, buffer, size } }) => {
   const blob = new Blob([new Uint8Array(buffer, 0, size)]);
-  /** @type {import('./messages.js').MakerMade} */
+  /** @type {import('../shared/messages.js').MakerMade} */
   const made = { number, buffer, blob };
   postMessage(made, [buffer]);
 };

@@ -8,14 +8,14 @@ import { announce, showBatchProblem } from './announcer.js';
 import { element } from './dom.js';
 import { clickDownload, offer, unoffer } from './downloads.js';
 import { text } from './language.js';
-import { kFormats } from './messages.js';
+import { kFormats } from '../shared/messages.js';
 import { rows } from './rows.js';
 import { refusedSimplify } from './simplify.js';
 import { Cancelled, JobFailure, Owner, failureOf, live, workers } from './worker_client.js';
 
 /**
  * @typedef {import('./batch.js').Run} Run
- * @typedef {import('./messages.js').Format} Format
+ * @typedef {import('../shared/messages.js').Format} Format
  * @typedef {{ url: string, blob: Blob, name: string }} MergedOffer
  */
 

@@ -3,16 +3,16 @@
 // worker reads no file itself; it asks for the pieces of its jobs' files,
 // which FileFeeds (src/file_feeds.js) reads here. What the two say is
 // declared in src/messages.js.
-import { deflaterOf } from './blob_io.js';
+import { deflaterOf } from '../shared/blob_io.js';
 import { element } from './dom.js';
 import { FileFeeds } from './file_feeds.js';
 import { problems } from './problems.js';
-import { reasonOf } from './reason.js';
+import { reasonOf } from '../shared/reason.js';
 
 /**
- * @typedef {import('./messages.js').JobKind} JobKind
- * @typedef {import('./messages.js').FromWorker} FromWorker
- * @typedef {import('./messages.js').ToWorker} ToWorker
+ * @typedef {import('../shared/messages.js').JobKind} JobKind
+ * @typedef {import('../shared/messages.js').FromWorker} FromWorker
+ * @typedef {import('../shared/messages.js').ToWorker} ToWorker
  * @typedef {'read' | 'core' | 'worker' | 'download' | 'unavailable' | 'nothing' | 'page' | 'format'} FailureWhy
  */
 
@@ -178,7 +178,7 @@ export const workers = (() => {
         return;
       }
       const started = maker;
-      /** @param {MessageEvent<import('./messages.js').MakerMade>} event */
+      /** @param {MessageEvent<import('../shared/messages.js').MakerMade>} event */
       started.onmessage = ({ data: { number, buffer, blob } }) => {
         const sender = making.get(number);
         making.delete(number);
@@ -199,7 +199,7 @@ export const workers = (() => {
     return {
       /**
        * @param {Worker} current
-       * @param {import('./messages.js').BlobPartMessage} message
+       * @param {import('../shared/messages.js').BlobPartMessage} message
        */
       make(current, { part, buffer, size }) {
         if (!maker) startMaker();
@@ -209,7 +209,7 @@ export const workers = (() => {
         }
         const number = ++lastNumber;
         making.set(number, { current, part });
-        /** @type {import('./messages.js').MakerPart} */
+        /** @type {import('../shared/messages.js').MakerPart} */
         const made = { number, buffer, size };
         maker.postMessage(made, [buffer]);
       },
@@ -224,7 +224,7 @@ export const workers = (() => {
   // starts another. Where none can start, the page deflates.
   const deflaters = (() => {
     const url = scriptUrl('#deflater-source');
-    /** @typedef {{ post(piece: import('./blob_io.js').DeflaterPiece, transfer?: Transferable[]): void }} Deflater */
+    /** @typedef {{ post(piece: import('../shared/blob_io.js').DeflaterPiece, transfer?: Transferable[]): void }} Deflater */
     /** @type {(Deflater | null)[]} */
     const running = [];
     let lastNumber = 0;
@@ -234,7 +234,7 @@ export const workers = (() => {
     const numbers = new WeakMap();  // each worker's entries: their numbers here
     /**
      * A deflater's answer, handed back to the worker that sent its entry.
-     * @param {import('./blob_io.js').DeflaterAnswer} answer
+     * @param {import('../shared/blob_io.js').DeflaterAnswer} answer
      */
     function answered(answer) {
       const sender = open.get(answer.entry);
@@ -262,7 +262,7 @@ export const workers = (() => {
       }
       /** @type {Deflater} */
       const started = { post: (piece, transfer = []) => thread.postMessage(piece, transfer) };
-      /** @param {MessageEvent<import('./blob_io.js').DeflaterAnswer>} event */
+      /** @param {MessageEvent<import('../shared/blob_io.js').DeflaterAnswer>} event */
       thread.onmessage = ({ data }) => answered(data);
       thread.onerror = (event) => {
         event.preventDefault();
@@ -279,7 +279,7 @@ export const workers = (() => {
     return {
       /**
        * @param {Worker} current
-       * @param {import('./messages.js').DeflateMessage} message
+       * @param {import('../shared/messages.js').DeflateMessage} message
        */
       deflate(current, message) {
         const { deflater: index, entry } = message;
@@ -375,10 +375,10 @@ export const workers = (() => {
      * Sends job for owner; resolves to the worker's answer, or rejects with
      * Cancelled or a JobFailure. onProgress(fraction) hears how far it came.
      * @template {JobKind} K
-     * @param {import('./messages.js').JobOf<K> & { kind: K }} job
+     * @param {import('../shared/messages.js').JobOf<K> & { kind: K }} job
      * @param {Owner} owner
      * @param {(fraction: number) => void} [onProgress]
-     * @returns {Promise<import('./messages.js').AnswerOf<K>>}
+     * @returns {Promise<import('../shared/messages.js').AnswerOf<K>>}
      */
     run(job, owner, onProgress = () => {}) {
       if (!owner.live) return Promise.reject(new Cancelled());
@@ -392,7 +392,7 @@ export const workers = (() => {
         owner.ids.add(id);
         posted.set(id, job.kind);
         ++sent[job.kind];
-        tellWorker(current, /** @type {import('./messages.js').SentJob} */ ({ ...job, id }));
+        tellWorker(current, /** @type {import('../shared/messages.js').SentJob} */ ({ ...job, id }));
       });
     },
 

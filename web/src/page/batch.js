@@ -10,18 +10,18 @@ import { element } from './dom.js';
 import { downloadName, offer, unoffer } from './downloads.js';
 import { text } from './language.js';
 import { mapView } from './map_view.js';
-import { kFormats } from './messages.js';
-import { numberedName } from './names.js';
+import { kFormats } from '../shared/messages.js';
+import { numberedName } from '../shared/names.js';
 import { problems } from './problems.js';
-import { reasonOf } from './reason.js';
+import { reasonOf } from '../shared/reason.js';
 import { rows } from './rows.js';
 import { simplifyMetres } from './simplify.js';
 import { Whole, mergedOf, renewWhole } from './whole.js';
 import { Cancelled, JobFailure, Owner, converter, failureOf, live, workers } from './worker_client.js';
 
 /**
- * @typedef {import('./messages.js').Format} Format
- * @typedef {import('./messages.js').AnswerOf<'look'>} Look
+ * @typedef {import('../shared/messages.js').Format} Format
+ * @typedef {import('../shared/messages.js').AnswerOf<'look'>} Look
  * @typedef {import('./map_view.js').Drawn} Drawn
  * @typedef {import('./worker_client.js').Failure} Failure
  * @typedef {{ url: string, blob: Blob }} Offer

@@ -1,7 +1,7 @@
 // The worker's bytes in and out (src/worker.js runs the jobs): the pieces of
 // a job's files, which the page reads and hands over as they are asked for,
 // and the text of a conversion, gathered into Blobs on a thread of their own.
-import { reasonOf } from './reason.js';
+import { reasonOf } from '../shared/reason.js';
 import { Cancelled, Failure, checkCancelled, tellPage } from './worker_jobs.js';
 
 // The text is gathered into parts of this size, each made a Blob: making a
@@ -31,8 +31,8 @@ let lastPart = 0;
  * The Blob maker as this worker sees it: a part posted to it, each Blob
  * made or its failure heard. One that fails fails the Blobs it was making,
  * and the next part goes to a new one.
- * @typedef {{ postMessage(part: import('./messages.js').BlobPartMessage, transfer: Transferable[]): void,
- *             onmessage(answer: import('./messages.js').BlobMessage): void,
+ * @typedef {{ postMessage(part: import('../shared/messages.js').BlobPartMessage, transfer: Transferable[]): void,
+ *             onmessage(answer: import('../shared/messages.js').BlobMessage): void,
  *             onerror(event: { message?: string }): void }} BlobMaker
  * @returns {BlobMaker}
  */
@@ -65,7 +65,7 @@ export const currentBlobMaker = () => blobMaker;
 
 // The page's answer to a part: its Blob, or why the Blob maker failed
 // (every part it was making failed with it).
-/** @param {import('./messages.js').BlobMessage} answer */
+/** @param {import('../shared/messages.js').BlobMessage} answer */
 export function blobArrived(answer) {
   blobMaker.onmessage(answer);
 }
@@ -75,7 +75,7 @@ export function blobArrived(answer) {
 /** @type {Map<string, { got: (bytes: Uint8Array | null) => void, failed: (error: Error) => void }>} */
 const piecesAwaited = new Map();
 
-/** @param {Extract<import('./messages.js').ToWorker, { kind: 'piece' }>} piece */
+/** @param {Extract<import('../shared/messages.js').ToWorker, { kind: 'piece' }>} piece */
 export function pieceArrived(piece) {
   const key = `${piece.id}/${piece.file}`;
   const awaited = piecesAwaited.get(key);
@@ -223,7 +223,7 @@ const deflating = new Map();  // the entries sent and not yet answered, by numbe
 let lastEntry = 0;
 
 // A deflater's answer about an entry.
-/** @param {import('./messages.js').DeflatedMessage} answer */
+/** @param {import('../shared/messages.js').DeflatedMessage} answer */
 export function deflatedArrived(answer) {
   if ('buffer' in answer && sparePieces.length < kSparePieces) sparePieces.push(answer.buffer);
   const entry = deflating.get(answer.entry);
@@ -247,7 +247,7 @@ export class DeflatedEntry extends BufferedText {
     // The deflater with the least text waiting.
     this.deflater = sentToDeflater.indexOf(Math.min(...sentToDeflater));
     this.waiting = 0;  // bytes of this entry sent and not yet taken
-    /** @type {import('./messages.js').DeflatedMessage | null} */
+    /** @type {import('../shared/messages.js').DeflatedMessage | null} */
     this.answer = null;  // the deflater's last word on it: deflated, or failed
     /** @type {(answer: { crc: number, size: number, data: Blob }) => void} */
     this.done = () => {};
@@ -292,7 +292,7 @@ export class DeflatedEntry extends BufferedText {
     }
   }
 
-  /** @param {import('./messages.js').DeflatedMessage} answer */
+  /** @param {import('../shared/messages.js').DeflatedMessage} answer */
   answered(answer) {
     if ('buffer' in answer) {
       this.release(answer.size);
@@ -306,7 +306,7 @@ export class DeflatedEntry extends BufferedText {
   }
 
   // The entry, once deflated; rejects with a Failure when it could not be.
-  /** @returns {Promise<import('./blob_io.js').ZipEntry>} */
+  /** @returns {Promise<import('../shared/blob_io.js').ZipEntry>} */
   async finish() {
     this.send();
     if (!this.answer) tellPage({ kind: 'deflate', deflater: this.deflater, entry: this.number, end: true });

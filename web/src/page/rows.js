@@ -80,10 +80,10 @@ export const rows = (() => {
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
   // The core's warnings of a file, in its order, in the page's words.
-  /** @type {Record<import('./messages.js').Warning, TextKey>} */
+  /** @type {Record<import('../shared/messages.js').Warning, TextKey>} */
   const kWarningTexts = { noTracks: 'problemNoTracks', emptyFile: 'problemEmpty', shorterThanARecord: 'problemShort',
                           bytesLeftOver: 'problemTail' };
-  /** @param {import('./messages.js').Report} report */
+  /** @param {import('../shared/messages.js').Report} report */
   const warnings = (report) => report.warnings.map((warning) => text(kWarningTexts[warning], {
     bytes: report.inputBytes, record: report.recordBytes, count: report.bytesLeftOver }));
 
@@ -140,7 +140,7 @@ export const rows = (() => {
     $('.bounds', row).textContent = outline.positions > 0 ? text('boundsValue', { south, west, north, east })
       : text('noBounds');
     for (const link of elements('.download', row)) {
-      link.title = names[/** @type {import('./messages.js').Format} */ (link.dataset.format)];
+      link.title = names[/** @type {import('../shared/messages.js').Format} */ (link.dataset.format)];
       link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.name }));
     }
     row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
@@ -166,7 +166,7 @@ export const rows = (() => {
    * @param {{ state: FileState, simplify: number, make: () => Promise<unknown>, atWork: () => boolean }} how
    */
   function clickRowDownload(event, link, entry, { state, simplify, make, atWork }) {
-    const format = /** @type {import('./messages.js').Format} */ (link.dataset.format);
+    const format = /** @type {import('../shared/messages.js').Format} */ (link.dataset.format);
     return clickDownload(event, link, {
       made: () => state.offers[format],
       make,

@@ -5,24 +5,24 @@
 // and writes; this script only moves bytes between the page, the core and
 // Blobs (those bytes in and out are src/worker_bytes.js's). What it hears
 // and says is declared in src/messages.js.
-import { ZipEntryMaker, kDeflates, makeZip, readInPieces, windowsEntryNames } from './blob_io.js';
-import { kFormats } from './messages.js';
-import { reasonOf } from './reason.js';
+import { ZipEntryMaker, kDeflates, makeZip, readInPieces, windowsEntryNames } from '../shared/blob_io.js';
+import { kFormats } from '../shared/messages.js';
+import { reasonOf } from '../shared/reason.js';
 import { DeflatedEntry, TextParts, blobArrived, currentBlobMaker, deflatedArrived, fileOfPage, pieceArrived, stopWaiting } from './worker_bytes.js';
 import { Cancelled, Failure, cancelled, checkCancelled, tellPage } from './worker_jobs.js';
 
 /**
- * @typedef {import('./messages.js').JobKind} JobKind
- * @typedef {import('./messages.js').ToWorker} ToWorker
+ * @typedef {import('../shared/messages.js').JobKind} JobKind
+ * @typedef {import('../shared/messages.js').ToWorker} ToWorker
  * @typedef {import('./worker_bytes.js').PageFile} PageFile
  */
 /**
  * @template {JobKind} K
- * @typedef {import('./messages.js').SentJob<K>} SentJob
+ * @typedef {import('../shared/messages.js').SentJob<K>} SentJob
  */
 /**
  * @template {JobKind} K
- * @typedef {import('./messages.js').AnswerOf<K>} AnswerOf
+ * @typedef {import('../shared/messages.js').AnswerOf<K>} AnswerOf
  */
 
 // The most bytes of the file handed to the core at once.
@@ -200,7 +200,7 @@ async function feedFile(core, job, file, progress = { done: 0, share: 1 }, betwe
 // its warnings, by the names the core gives them.
 /**
  * @param {Core} core
- * @returns {import('./messages.js').Report}
+ * @returns {import('../shared/messages.js').Report}
  */
 const finish = (core) => JSON.parse(core.UTF8ToString(core._quorvane_finish()));
 
@@ -223,7 +223,7 @@ function handTextTo(core, add) {
  * @param {{ id: number }} job
  * @param {number} index
  * @param {File} file
- * @param {{ format: import('./messages.js').Format, path: string, output: string, simplify: number }} document
+ * @param {{ format: import('../shared/messages.js').Format, path: string, output: string, simplify: number }} document
  * @param {(bytes: Uint8Array) => void} add
  * @param {{ done: number, share: number }} [progress]
  * @param {() => Promise<void>} [between]
@@ -272,7 +272,7 @@ async function look(core, job) {
     core._free(extensionAt);
     return made;
   };
-  const outputPaths = /** @type {Record<import('./messages.js').Format, string>} */ (
+  const outputPaths = /** @type {Record<import('../shared/messages.js').Format, string>} */ (
     Object.fromEntries(kFormats.map((format) => [format, outputPath(format)])));
   core._free(path);
   return { report, outline, outputPaths };
@@ -308,7 +308,7 @@ async function merge(core, job) {
   const name = allocateText(core, job.name);
   core._quorvane_document(format, name);
   core._free(name);
-  /** @type {import('./messages.js').Report[]} */
+  /** @type {import('../shared/messages.js').Report[]} */
   const reports = new Array(count);
   for (const [step, index] of order.entries()) {
     const { file, path } = job.files[index];
@@ -343,11 +343,11 @@ async function zip(core, job) {
     if (!(error instanceof Failure) || error.why === 'core') throw error;
     failed.push({ index, why: error.why, reason: error.message });
   };
-  /** @type {{ index: number, made: Promise<import('./blob_io.js').ZipEntry>[] }[]} */
+  /** @type {{ index: number, made: Promise<import('../shared/blob_io.js').ZipEntry>[] }[]} */
   const converted = [];
   const total = job.files.length * kFormats.length;
   for (const [index, { file, path, names, modified }] of job.files.entries()) {
-    /** @type {Promise<import('./blob_io.js').ZipEntry>[]} */
+    /** @type {Promise<import('../shared/blob_io.js').ZipEntry>[]} */
     const made = [];
     try {
       for (const format of kFormats) {
@@ -373,7 +373,7 @@ async function zip(core, job) {
     }
     converted.push({ index, made });
   }
-  /** @type {import('./blob_io.js').ZipEntry[]} */
+  /** @type {import('../shared/blob_io.js').ZipEntry[]} */
   const entries = [];
   for (const { index, made } of converted) {
     try {
