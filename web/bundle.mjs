@@ -1,9 +1,9 @@
 // Makes Quorvane.html, a page that holds everything it runs: its template
-// (src/page.html) with Leaflet's and the page's style sheets, the page's
-// script (src/page.js and what it imports, Leaflet among them), the worker's
-// (the core compiled by emscripten, its loader and its WebAssembly, then
-// src/worker.js and what it imports) and the Blob maker's (src/blob_maker.js)
-// inlined, each script bundled by esbuild, under a Content-Security-Policy
+// (src/page/page.html) with Leaflet's and the page's style sheets, the page's
+// script (src/page/page.js and what it imports, Leaflet among them) and the
+// workers' (the core compiled by emscripten, its loader and its WebAssembly,
+// then src/worker/worker.js and what it imports) inlined, each script
+// bundled by esbuild, under a Content-Security-Policy
 // that lets nothing but map tiles leave the page.
 //
 //   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html
@@ -74,10 +74,6 @@ const bundled = async (entry) => (await build({
 const worker = '\n' + inlinable(
   ["'use strict';", "self.postMessage({ kind: 'alive' });", read(options.core), await bundled('worker/worker.js')].join('\n'),
   'the worker');
-// The Blob maker, which the page starts and hands the parts of a conversion's text.
-const blobMaker = '\n' + inlinable(await bundled('worker/blob_maker.js'), 'the Blob maker');
-// The deflaters, which the page starts and hands the pieces of a zip's entries.
-const deflater = '\n' + inlinable(await bundled('worker/deflater.js'), 'the deflater');
 const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('page/page.js')].join('\n;\n'), 'the page script');
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
@@ -103,8 +99,6 @@ const page = read(here, 'src', 'page', 'page.html')
   .replaceAll('@VERSION@', () => options.version)
   .replace('@STYLE@', () => style)
   .replace('@WORKER@', () => worker)
-  .replace('@BLOB_MAKER@', () => blobMaker)
-  .replace('@DEFLATER@', () => deflater)
   .replace('@CORE@', () => coreWasm)
   .replace('@SCRIPT@', () => script);
 writeFileSync(options.out, page);

@@ -93,7 +93,7 @@ export async function settled(page, count, { timeout = 60000 } = {}) {
     }, count, { timeout });
   } catch (error) {
     // What the rows say: a file still read, or one that failed.
-    const state = await page.evaluate(() => ({ waiting: window.quorvanePage.waiting(), sent: window.quorvanePage.sent(),
+    const state = await page.evaluate(() => ({ waiting: window.quorvanePage.waiting(),
       rows: [...document.querySelectorAll('#list > li')].map((row) => row.textContent.replace(/\s+/g, ' ').trim()) }));
     throw new Error(`${error.message}\nthe page: ${JSON.stringify(state)}`, { cause: error });
   }
@@ -136,16 +136,16 @@ export async function closeClean(page, expected = []) {
 // A script run before the page's own (engine.open's initScript, where
 // can.initScript): with compile 'slow' or 'fails', the page's
 // WebAssembly.compile takes 15 s longer or fails; the Files named unreadable
-// cannot be read; worker, source appended to the worker's script; blobMaker
-// and deflater, source put before the Blob maker's and the deflaters'
-// scripts; with noCompressionStream, the page and its worker have no
-// CompressionStream, as engines before it; with noDeflaters, the page can
-// start no deflater (and counts its tries in window.refusedDeflaters).
-export const beforeThePage = ({ compile = null, unreadable = [], worker = '', blobMaker = '', deflater = '',
-                                noCompressionStream = false, noDeflaters = false }) => ({
-  argument: [compile, unreadable, worker, { '#blob-maker-source': blobMaker, '#deflater-source': deflater },
-             noCompressionStream, noDeflaters],
-  script: ([compileFault, unreadableNames, appended, helperStarts, noDeflate, refuseDeflaters]) => {
+// cannot be read, by the page nor by its workers; worker, source put before
+// each worker's script, where it may listen to the jobs the worker is given
+// before the worker does; with noCompressionStream, the page and its workers
+// have no CompressionStream, as engines before it; with marked ({ kind,
+// name }), the first job of that kind on a File of that name is given to its
+// worker marked (\`marked: true\`), for a worker's prelude to fail it once.
+// The workers started are counted in window.workersStarted.
+export const beforeThePage = ({ compile = null, unreadable = [], worker = '', noCompressionStream = false, marked = null }) => ({
+  argument: [compile, unreadable, worker, noCompressionStream, marked],
+  script: ([compileFault, unreadableNames, prelude, noDeflate, mark]) => {
     const compile = WebAssembly.compile;
     if (compileFault === 'slow') {
       WebAssembly.compile = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -153,75 +153,117 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', bl
     } else if (compileFault === 'fails') {
       WebAssembly.compile = () => Promise.reject(new Error('no memory for the core'));
     }
-    const stream = File.prototype.stream;
-    File.prototype.stream = function () {
-      if (!unreadableNames.includes(this.name)) return stream.call(this);
-      return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+    // The same in the page and in each worker: the Files named unreadable fail as a disk that failed.
+    const failReading = (unreadable) => {
+      const stream = File.prototype.stream;
+      File.prototype.stream = function () {
+        if (!unreadable.includes(this.name)) return stream.call(this);
+        return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
+      };
     };
-    // The Blob maker's script and the deflaters' are the page's own texts,
-    // made Blobs: each is given its start, and the deflaters' are known again
-    // where their workers are refused.
-    const deflaterScripts = new WeakSet();
-    if (refuseDeflaters || Object.values(helperStarts).some((start) => start)) {
-      window.Blob = class extends Blob {
-        constructor(parts, options) {
-          const helper = options && options.type === 'text/javascript' && typeof parts[0] === 'string' &&
-            Object.keys(helperStarts).find((selector) => parts[0] === document.querySelector(selector)?.textContent);
-          super(helper && helperStarts[helper] ? [helperStarts[helper], ...parts] : parts, options);
-          if (helper === '#deflater-source') deflaterScripts.add(this);
-        }
-      };
-    }
-    if (refuseDeflaters) {
-      // A worker of the deflaters' script is refused, as by a policy.
-      const create = URL.createObjectURL;
-      const refused = new Set();
-      URL.createObjectURL = (blob) => {
-        const url = create(blob);
-        if (deflaterScripts.has(blob)) refused.add(url);
-        return url;
-      };
-      const Started = window.Worker;
-      window.Worker = class extends Started {
-        constructor(url, options) {
-          if (refused.has(String(url))) {
-            window.refusedDeflaters = (window.refusedDeflaters || 0) + 1;
-            throw new DOMException('no worker may start', 'SecurityError');
-          }
-          super(url, options);
-        }
-      };
-    }
-    // The worker's script is the first Blob of a script the page makes. Put
-    // before it, a script of its own stays strict.
-    const prepended = noDeflate ? "'use strict'; delete self.CompressionStream;\n" : '';
+    failReading(unreadableNames);
+    const unreadableFiles = `(${failReading})(${JSON.stringify(unreadableNames)});`;
     if (noDeflate) delete window.CompressionStream;
-    if (appended || prepended) {
-      const create = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
-        URL.createObjectURL = create;
-        return create(new Blob([prepended, blob, appended], { type: blob.type }));
+    const Started = window.Worker;
+    window.workersStarted = 0;
+    window.Worker = class extends Started {
+      constructor(...args) {
+        super(...args);
+        ++window.workersStarted;
+      }
+    };
+    if (mark) {
+      let unmarked = true;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        const chosen = unmarked && message && message.kind === mark.kind && message.file && message.file.name === mark.name;
+        if (chosen) unmarked = false;
+        return post.call(this, chosen ? { ...message, marked: true } : message, ...rest);
       };
     }
+    // The workers' script is the first Blob of a script the page makes. Put
+    // before it, a script of its own stays strict.
+    const prepended = ["'use strict';", noDeflate ? 'delete self.CompressionStream;' : '', unreadableFiles, prelude].join('\n');
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      if (!(blob instanceof Blob) || blob.type !== 'text/javascript') return create(blob);
+      URL.createObjectURL = create;
+      return create(new Blob([prepended, '\n', blob], { type: blob.type }));
+    };
   },
 });
 
+// What a worker's prelude (beforeThePage's worker) knows of the job it is
+// given: \`job\`, the last job message on a file it heard of, each heard
+// before the worker does. A worker runs one job at a time, and is given the
+// next only once it has answered the last.
+export const kJobHeard = `
+  let job = { kind: '', file: { name: '' }, marked: false };
+  self.addEventListener('message', ({ data }) => {
+    if (data && typeof data.kind === 'string' && data.file) job = data;
+  });`;
+
+// A worker's prelude after kJobHeard: its core stops (its feeding reads far
+// past its memory) while stops(job) says so, a JavaScript expression.
+export const coreStopsWhile = (stops) => `
+  // Once the worker's script has run, its core's loader is there to wrap.
+  queueMicrotask(() => {
+    const makeCore = self.QuorvaneCore;
+    self.QuorvaneCore = (options) => makeCore(options).then((core) => {
+      const feed = core._quorvane_feed;
+      core._quorvane_feed = (...args) => (${stops} ? feed(0x7FFFFFF0, 0x7FFFFFF0) : feed(...args));
+      return core;
+    });
+  });`;
+
+// Counts the jobs the page gives its workers from now on, by kind, in
+// window.jobsSent (set up after the page loaded, so in every engine).
+export const countJobs = (page) => page.evaluate(() => {
+  const sent = window.jobsSent = { look: 0, convert: 0, merge: 0, entries: 0 };
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && Object.hasOwn(sent, message.kind)) ++sent[message.kind];
+    return post.call(this, message, ...rest);
+  };
+  return true;
+});
+export const jobsSent = (page) => page.evaluate(() => window.jobsSent);
+
+// The jobs of the Files named names, given to the page's workers from now
+// on, are read by the page and handed over (as the page does where an
+// engine lets no worker read a file), so that what the page's File gives
+// them is what the workers get; run in the page after it loaded.
+const readByPage = (names) => {
+  if (!window.readByPage) {
+    window.readByPage = [];
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      const files = message && (message.file ? [message.file] : message.files ? message.files.map((each) => each.file) : []);
+      const held = files && files.some((file) => file instanceof File && window.readByPage.includes(file.name));
+      return post.call(this, held ? { ...message, fed: true } : message, ...rest);
+    };
+  }
+  window.readByPage.push(...names);
+  return true;
+};
+
 // Makes the page's Files named names unreadable from now on, as on a disk
-// that failed (set up after the page loaded, so in every engine).
-export const makeUnreadable = (page, names) => page.evaluate((unreadable) => {
+// that failed, the page reading them for its workers (set up after the page
+// loaded, so in every engine).
+export const makeUnreadable = async (page, names) => page.evaluate((unreadable) => {
   const stream = File.prototype.stream;
   File.prototype.stream = function () {
     if (!unreadable.includes(this.name)) return stream.call(this);
     return new ReadableStream({ pull: (controller) => controller.error(new DOMException('the disk failed', 'NotReadableError')) });
   };
   return true;
-}, names);
+}, await page.evaluate(readByPage, names) && names);
 
 // Holds the page's reading of the Files named names until
-// window.releaseReading() (set up after the page loaded, so in every
-// engine). Each held stream gives nothing until then.
-export const holdReading = (page, { names }) => page.evaluate((held) => {
+// window.releaseReading(), the page reading them for its workers (set up
+// after the page loaded, so in every engine). Each held stream gives
+// nothing until then.
+export const holdReading = async (page, { names }) => page.evaluate((held) => {
   let release;
   const released = new Promise((done) => { release = done; });
   window.releaseReading = () => {
@@ -244,7 +286,7 @@ export const holdReading = (page, { names }) => page.evaluate((held) => {
     });
   };
   return true;
-}, names);
+}, await page.evaluate(readByPage, names) && names);
 
 // The entries of the zip file at path, in its order, [{ name, size }], once
 // unzip, 7-Zip and Python's zipfile have each tested every entry's CRC and

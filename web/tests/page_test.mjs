@@ -17,7 +17,8 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { kCapabilities, kPhones, kTile, launch, openSite } from './engines.mjs';
 import {
-  beforeThePage, closeClean, engineName, expectedOutputs, fixtureBytes, holdReading, kFormats, kHeader, point, settled,
+  beforeThePage, closeClean, countJobs, engineName, expectedOutputs, fixtureBytes, holdReading, jobsSent, kFormats, kHeader,
+  coreStopsWhile, kJobHeard, point, settled,
   skipWithout, sourceRoot, straightTrack, tracks2pltOutput, walk, writeTree, zipContents, zipListing,
 } from './page_support.mjs';
 
@@ -102,11 +103,8 @@ const readingBegun = (page) => page.waitFor(() => {
 const row = (index) => `#list > li:nth-child(${index + 1})`;
 const download = (page, index, format) => page.download(`${row(index)} .download[data-format="${format}"]`);
 const tracks = (page) => page.evaluate(() => window.quorvanePage.tracks());
-// The jobs of each kind that make text, sent to the worker so far.
-const sent = (page) => page.evaluate(() => {
-  const { look, convert, merge, zip } = window.quorvanePage.sent();
-  return { look, convert, merge, zip };
-});
+// The jobs of each kind given to the workers since countJobs(page).
+const sent = jobsSent;
 
 async function assertViewHoldsEveryTrack(page) {
   const [west, south, east, north] = (await page.evaluate(() => window.quorvanePage.view())).split(',').map(Number);
@@ -259,6 +257,7 @@ describe('a long track', () => {
   test('is drawn with at most 10,000 of its points, its first and its last among them; ' +
        'every download as tracks2plt writes it', async () => {
     const page = await engine.open();
+    await countJobs(page);
     await page.setFiles('#pick-files', join(folder, 'tracks.bin'));
     await settled(page, 1);
     const expected = expectedOutputs(folder, 'tracks.bin');
@@ -271,17 +270,17 @@ describe('a long track', () => {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
     }
     // Its figures came from one look that wrote no text.
-    assert.deepEqual(await sent(page), { look: 1, convert: 0, merge: 0, zip: 0 });
+    assert.deepEqual(await sent(page), { look: 1, convert: 0, merge: 0, entries: 0 });
 
     // Download all, and its PLT clicked while the zip is made: the zip
-    // converts its entries in its own job, each download once for its row.
+    // converts its entries in a job of its own, each download once for its row.
     const saved = await page.downloads(async () => {
       await page.click('#download-all');
       await page.click(`${row(0)} .download[data-format="plt"]`);
     }, 2, { timeout: 120000 });
     assert.deepEqual(saved.map((each) => each.name).sort(), ['tracks_bin.plt', 'tracks_bin.zip']);  // a batch of one: its zip named after it
     await page.waitFor(() => window.quorvanePage.busy() === 0 && !document.querySelector('#download-all').disabled);
-    assert.deepEqual(await sent(page), { look: 1, convert: 1, merge: 0, zip: 1 });
+    assert.deepEqual(await sent(page), { look: 1, convert: 1, merge: 0, entries: 1 });
     const zip = zipContents(saved.find((each) => each.name === 'tracks_bin.zip').bytes);
     for (const format of kFormats) {
       assert.ok(zip.get(`tracks_bin.${format}`).equals(expected[format]), `${format} in the zip`);
@@ -565,12 +564,13 @@ describe('a batch cleared or replaced while a long file is read', () => {
     const page = await engine.open();
     await holdReading(page, { names: ['long.bin'] });
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
-    await page.waitFor(() => window.quorvanePage.sent().look === 1);
+    await page.waitFor(() => window.quorvanePage.jobs().includes('look'));
     await page.setFiles('#pick-files', join(folder, 'short.bin'));
-    // Listed while the first is still held, unread.
-    await page.waitFor(() => document.querySelectorAll('#list > li').length === 2);
+    // Listed and converted while the first is still held, unread.
+    await page.waitFor(() => document.querySelectorAll('#list > li').length === 2 &&
+                             !document.querySelector('#list > li:nth-child(2) .downloads').hidden);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .downloads')].map((each) => each.hidden)),
-                     [true, true]);
+                     [true, false]);
     await page.evaluate(() => window.releaseReading());
     await settled(page, 2);
     await idle(page);
@@ -614,14 +614,21 @@ describe('object URLs', () => {
       await idle(page);
     };
     const offered = () => page.evaluate(() => document.querySelectorAll('a[href^="blob:"]').length);
+    // Downloads are made as they are clicked: a file's and the batch's.
+    const clickSome = async () => {
+      await download(page, 0, 'plt');
+      await page.download('[data-merged="gpx"]');
+      assert.equal(await offered(), 2);
+    };
     await give();
-    // The downloads made beforehand, each file's and the batch's.
-    assert.equal(await offered(), (kFixtures.length + 1) * kFormats.length);
+    assert.equal(await offered(), 0);
+    await clickSome();
     assert.equal(await liveUrls(page), workerOnly + await offered());
     await page.fill('input[name="simplify"]', '10');
     await settled(page, kFixtures.length);
     await idle(page);
-    assert.equal(await liveUrls(page), workerOnly + await offered());
+    assert.equal(await liveUrls(page), workerOnly);
+    await clickSome();
     await give();
     assert.equal(await liveUrls(page), workerOnly + await offered());
     await page.click('#clear');
@@ -632,35 +639,26 @@ describe('object URLs', () => {
 });
 
 describe('failures', () => {
-  const kFaults = `
-    {
-      const { jobs, blobMaker } = self.quorvaneWorker;
-      const lookAtFile = jobs.look;
-      const convertFile = jobs.convert;
-      jobs.look = async (core, job) => {
-        if (job.file.name === 'core_stops.bin') {
-          const feed = core._quorvane_feed;
-          core._quorvane_feed = () => feed(0x7FFFFFF0, 0x7FFFFFF0);
-        }
-        if (job.file.name === 'worker_fails.bin') {
-          setTimeout(() => { throw new Error('the worker failed'); });
-          return new Promise(() => {});
-        }
-        return lookAtFile(core, job);
-      };
-      jobs.convert = async (core, job) => {
-        if (job.file.name !== 'no_blob.bin') return convertFile(core, job);
-        const maker = blobMaker();
-        const post = maker.postMessage;
-        maker.postMessage = () => setTimeout(() => maker.onerror({ message: 'out of memory' }));
-        try {
-          return await convertFile(core, job);
-        } finally {
-          maker.postMessage = post;
-        }
-      };
-    }`;
-  // The page reads the files: unreadable.bin fails there.
+  // Put before each worker's script: the core stops on core_stops.bin (its
+  // feeding reads far past its memory), the worker fails on
+  // worker_fails.bin before it hears of the job, and no Blob can be made of
+  // no_blob.bin's conversions.
+  const kFaults = `${kJobHeard}
+    self.addEventListener('message', (event) => {
+      if (job === event.data && job.file.name === 'worker_fails.bin') {
+        event.stopImmediatePropagation();
+        setTimeout(() => { throw new Error('the worker failed'); });
+      }
+    });
+    ${coreStopsWhile("job.file.name === 'core_stops.bin'")}
+    const MadeBlob = self.Blob;
+    self.Blob = class extends MadeBlob {
+      constructor(...args) {
+        if (job.kind === 'convert' && job.file.name === 'no_blob.bin') throw new Error('out of memory');
+        super(...args);
+      }
+    };`;
+  // unreadable.bin cannot be read, by a worker nor by the page.
   const initScript = beforeThePage({ worker: kFaults, unreadable: ['unreadable.bin'] });
   const kFiles = ['core_stops.bin', 'no_blob.bin', 'worker_fails.bin', 'unreadable.bin', 'tracks.bin'];
   // What the page notes of them: the worker that failed.

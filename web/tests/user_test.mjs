@@ -17,8 +17,9 @@ import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  beforeThePage, closeClean, engineName, fixtureBytes, holdReading, kFormats, kHeader, makeUnreadable, point, settled, skipWithout,
-  straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents, zipListing,
+  beforeThePage, closeClean, coreStopsWhile, countJobs, engineName, fixtureBytes, holdReading, jobsSent, kFormats, kHeader,
+  kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
+  zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -413,32 +414,19 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
-  // Appended to the worker's script, as if this went wrong: the first
+  // Put before each worker's script, as if this went wrong: the first
   // download of once.bin gets no Blob.
-  const kFaults = `
-    {
-      const { jobs, blobMaker } = self.quorvaneWorker;
-      const convertFile = jobs.convert;
-      let failedOnce = false;
-      jobs.convert = async (core, job) => {
-        if (job.file.name === 'once.bin' && !failedOnce) {
-          failedOnce = true;
-          const maker = blobMaker();
-          const post = maker.postMessage;
-          maker.postMessage = () => setTimeout(() => maker.onerror({ message: 'out of memory' }));
-          try {
-            return await convertFile(core, job);
-          } finally {
-            maker.postMessage = post;
-          }
-        }
-        return convertFile(core, job);
-      };
-    }`;
-  const initScript = beforeThePage({ worker: kFaults });
+  const kNoBlobOnce = `${kJobHeard}
+    const MadeBlob = self.Blob;
+    self.Blob = class extends MadeBlob {
+      constructor(...args) {
+        if (job.marked) throw new Error('out of memory');
+        super(...args);
+      }
+    };`;
+  const initScript = beforeThePage({ worker: kNoBlobOnce, marked: { kind: 'convert', name: 'once.bin' } });
 
   test('a download that failed, tried again and saved: its failure gone from the row', { skip: needsInitScript }, async () => {
-    // Above 4 MiB, so that no download is made before it is asked for.
     const root = writeTree({ 'once.bin': straightTrack(524300) });
     const page = await engine.open({ initScript });
     await page.setFiles('#pick-files', join(root, 'once.bin'));
@@ -452,28 +440,27 @@ describe('races', () => {
     rmSync(root, { recursive: true });
   });
 
-  // Put before the Blob maker's script: the first part of a text the page
-  // ever hands it kills it.
-  const kMakerDies = `
+  // Put before each worker's script: the worker given the first download
+  // of dies.bin dies before it hears of it.
+  const kWorkerDiesOnce = `${kJobHeard}
     self.addEventListener('message', (event) => {
-      if (event.data.number !== 1) return;
+      if (job !== event.data || !job.marked) return;
       event.stopImmediatePropagation();
-      throw new Error('the Blob maker died');
+      setTimeout(() => { throw new Error('the worker died'); });
     });`;
 
-  test('a Blob maker that died: the download tried again made by a new one', { skip: needsInitScript }, async () => {
-    // Above 4 MiB, so that no download is made before it is asked for.
+  test('a worker that died making a download: the download tried again made by another', { skip: needsInitScript }, async () => {
     const root = writeTree({ 'dies.bin': straightTrack(524300) });
-    const page = await engine.open({ initScript: beforeThePage({ blobMaker: kMakerDies }) });
+    const page = await engine.open({ initScript: beforeThePage({ worker: kWorkerDiesOnce, marked: { kind: 'convert', name: 'dies.bin' } }) });
     await page.setFiles('#pick-files', join(root, 'dies.bin'));
     await settled(page, 1);
     await page.click('#list > li .download[data-format="plt"]');
     await page.waitFor(() => !document.querySelector('#list .problem').hidden);
-    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(.*the Blob maker died\)\.$/);
+    assert.match(await rowText(page, 0, '.problem'), /^The page's converting thread stopped \(.*the worker died\)/);
     const saved = await page.download('#list > li .download[data-format="plt"]');
     assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'plt', 'dies_bin.plt', ['dies.bin'])));
     await page.waitFor(() => document.querySelector('#list .problem').hidden);
-    await closeClean(page, [/^Blob maker: .*the Blob maker died/]);
+    await closeClean(page, [/^worker: .*the worker died/]);
     rmSync(root, { recursive: true });
   });
 
@@ -482,10 +469,10 @@ describe('races', () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', ['a.bin', 'b.bin', 'c.bin'].map((name) => join(root, name)));
     await settled(page, 3);
-    // The zip's files are never read: only its cancelling frees the worker.
-    await holdReading(page, { names: ['a.bin'] });
+    // The zip's files are never read: only its cancelling frees the workers.
+    await holdReading(page, { names: ['a.bin', 'b.bin', 'c.bin'] });
     await page.click('#download-all');
-    await page.waitFor(() => window.quorvanePage.sent().zip === 1);
+    await page.waitFor(() => window.quorvanePage.jobs().includes('entries'));
     await page.click('#clear');
     await page.setFiles('#pick-files', join(root, 'later.bin'));
     await settled(page, 1);
@@ -498,7 +485,10 @@ describe('the converter', () => {
   before(() => { root = writeTree({ 'tracks.bin': walk }); });
   after(() => rmSync(root, { recursive: true }));
 
-  test('a core slow to start (15 s to compile, 15 s to make) converts all the same, in the one worker started', { skip: needsInitScript }, async () => {
+  // The workers a page starts: one a processor core, four at most.
+  const poolSize = (page) => page.evaluate(() => Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1)));
+
+  test('a core slow to start (15 s to compile, 15 s to make) converts all the same, in the workers started first', { skip: needsInitScript }, async () => {
     const page = await engine.open({ initScript: beforeThePage({ compile: 'slow', worker: `{
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = (...args) => new Promise((done) => setTimeout(done, 15000))
@@ -511,18 +501,19 @@ describe('the converter', () => {
     await settled(page, 1, { timeout: 120000 });
     const saved = await page.download('#list > li .download[data-format="plt"]');
     assert.ok(saved.bytes.equals(tracks2pltOutput(root, 'plt', 'tracks_bin.plt', ['tracks.bin'])));
-    assert.equal(await page.evaluate(() => window.quorvanePage.workersStarted()), 1);
+    assert.equal(await page.evaluate(() => window.workersStarted), await poolSize(page));
   });
 
-  // How a browser may fail to run the core, and the workers started by then.
+  // How a browser may fail to run the core, and the workers started by
+  // then beyond the pool's first: three more where each dies.
   const kCannot = [
-    { what: 'its WebAssembly cannot be compiled', faults: { compile: 'fails' }, reason: /no memory for the core/, started: 1 },
-    { what: 'its core cannot be made', reason: /no memory for the core/, started: 1,
+    { what: 'its WebAssembly cannot be compiled', faults: { compile: 'fails' }, reason: /no memory for the core/, more: 0 },
+    { what: 'its core cannot be made', reason: /no memory for the core/, more: 0,
       faults: { worker: 'WebAssembly.instantiate = () => Promise.reject(new Error(\'no memory for the core\'));' } },
-    { what: 'its worker dies as it starts', reason: /the thread died/, started: 4, errors: [/the thread died/],
+    { what: 'its worker dies as it starts', reason: /the thread died/, more: 3, errors: [/the thread died/],
       faults: { worker: 'throw new Error(\'the thread died\');' } },
   ];
-  for (const { what, faults, reason, started, errors = [] } of kCannot) {
+  for (const { what, faults, reason, more, errors = [] } of kCannot) {
     test(`a browser where ${what}: the page says it cannot convert, in both languages, and starts no more workers`, { skip: needsInitScript }, async () => {
       const page = await engine.open({ initScript: beforeThePage(faults) });
       await page.waitFor(() => window.quorvanePage.converter() === 'unavailable');
@@ -538,7 +529,7 @@ describe('the converter', () => {
       const [russian, rowRussian] = await said();
       assert.match(russian, /^Этот браузер не может запустить конвертер \(.+\), поэтому здесь ничего не переводится\./);
       assert.equal(rowRussian, 'Не переведён: этот браузер не может запустить конвертер.');
-      assert.equal(await page.evaluate(() => window.quorvanePage.workersStarted()), started);
+      assert.equal(await page.evaluate(() => window.workersStarted), await poolSize(page) + more);
       await closeClean(page, errors);
     });
   }
@@ -548,21 +539,11 @@ describe('the list', () => {
   test('a file that failed, chosen again, is looked at again and converts', { skip: needsInitScript }, async () => {
     const root = writeTree({ 'flaky.bin': walk });
     // The core stops on its first look at flaky.bin.
-    const page = await engine.open({ initScript: beforeThePage({ worker: `{
-      const { jobs } = self.quorvaneWorker;
-      const lookAtFile = jobs.look;
-      let stopped = false;
-      jobs.look = async (core, job) => {
-        if (!stopped) {
-          stopped = true;
-          throw new Error('the core stopped');
-        }
-        return lookAtFile(core, job);
-      };
-    }` }) });
+    const page = await engine.open({ initScript: beforeThePage({ worker: `${kJobHeard}${coreStopsWhile('job.marked')}`,
+                                                                 marked: { kind: 'look', name: 'flaky.bin' } }) });
     await page.setFiles('#pick-files', join(root, 'flaky.bin'));
     await page.waitFor(() => document.querySelector('#list .problem') && !document.querySelector('#list .problem').hidden);
-    assert.match(await rowText(page, 0, '.problem'), /^The converter stopped on this file \(the core stopped\); choose it again/);
+    assert.match(await rowText(page, 0, '.problem'), /^The converter stopped on this file \(memory access out of bounds\); choose it again/);
     await page.setFiles('#pick-files', join(root, 'flaky.bin'));
     await settled(page, 1);
     assert.equal(await rowText(page, 0, '.problem'), null);
@@ -604,7 +585,7 @@ describe('the list', () => {
     const page = await engine.open();
     await holdReading(page, { names: ['long.bin'] });
     await page.setFiles('#pick-files', join(root, 'long.bin'));
-    await page.waitFor(() => window.quorvanePage.sent().look === 1);
+    await page.waitFor(() => window.quorvanePage.jobs().includes('look'));
     await page.setFolder('#pick-folder', join(root, 'logs'));
     await page.waitFor(() => document.querySelectorAll('#list > li').length === 3);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list .name')].map((name) => name.textContent)),
@@ -649,7 +630,6 @@ describe('the list', () => {
   });
 
   test('a row\'s progress bar stays while its file is looked at anew after a download clicked ends', async () => {
-    // Above 4 MiB, so that its downloads are made when clicked.
     const root = writeTree({ 'big.bin': straightTrack(524300) });
     const page = await engine.open();
     await page.setFiles('#pick-files', join(root, 'big.bin'));
@@ -659,10 +639,10 @@ describe('the list', () => {
       document.querySelector('#list .download[data-format="plt"]').click();
       return true;
     });
-    await page.waitFor(() => window.quorvanePage.sent().convert === 1);
+    await page.waitFor(() => window.quorvanePage.jobs().includes('convert'));
     // A new Simplify value: the download's conversion is cancelled, its click ends, the new look is held.
     await page.fill('input[name="simplify"]', '5');
-    await page.waitFor(() => window.quorvanePage.sent().look === 2 && !document.querySelector('#list .download.busy'));
+    await page.waitFor(() => window.quorvanePage.jobs().includes('look') && !document.querySelector('#list .download.busy'));
     assert.equal(await page.evaluate(() => document.querySelector('#list .progress').hidden), false);
     await page.evaluate(() => window.releaseReading());
     await page.waitFor(() => !document.querySelector('#list .kept').hidden && window.quorvanePage.busy() === 0);
@@ -680,11 +660,13 @@ describe('Download all', () => {
     await page.waitFor(() => window.quorvanePage.busy() === 0);
     // The zip's reading of first.bin waits till second.bin is added.
     await holdReading(page, { names: ['first.bin'] });
+    await countJobs(page);
     const [zip] = await page.downloads(async () => {
       await page.click('#download-all');
-      await page.waitFor(() => window.quorvanePage.sent().zip === 1);
+      await page.waitFor(() => window.jobsSent.entries === 1);
       await page.setFiles('#pick-files', join(root, 'second.bin'));
-      await page.waitFor(() => window.quorvanePage.sent().zip === 2);
+      // Made anew: the entries of both files.
+      await page.waitFor(() => window.jobsSent.entries === 3);
       await page.evaluate(() => window.releaseReading());
     }, 1);
     assert.deepEqual(zipListing(zip.bytes), ['first_bin', 'second_bin'].flatMap((stem) => kFormats.map((format) => `${stem}.${format}`)));
@@ -703,8 +685,7 @@ describe('Download all', () => {
   };
   for (const [what, faults, method] of [
     ['deflated, where the engine deflates', null, 8],
-    ['stored, where it cannot (no CompressionStream on the page or in its worker)', { noCompressionStream: true }, 0],
-    ['deflated on the page itself, where it can start no deflater', { noDeflaters: true }, 8],
+    ['stored, where it cannot (no CompressionStream on the page or in its workers)', { noCompressionStream: true }, 0],
   ]) {
     test(`a zip ${what}: its entries are tracks2plt's outputs, named and in order`, { skip: faults ? needsInitScript : false }, async () => {
       const root = writeTree({ 'a.bin': walk, 'b.bin': golden });
@@ -719,39 +700,37 @@ describe('Download all', () => {
         assert.ok(bytes.equals(tracks2pltOutput(root, format, name, [`${stem}.bin`])), name);
       }
       assert.deepEqual(zipMethods(zip.bytes), [...entries.keys()].map(() => method));
-      if (faults?.noDeflaters) assert.ok(await page.evaluate(() => window.refusedDeflaters > 0), 'no deflater was refused');
       rmSync(root, { recursive: true });
     });
   }
 
-  // Put before the deflaters' script: the first piece of the first entry
-  // the page ever hands one kills it.
-  const kDeflaterDies = `
-    self.addEventListener('message', (event) => {
-      if (event.data.entry !== 1 || !('buffer' in event.data)) return;
-      event.stopImmediatePropagation();
-      throw new Error('the deflater died');
-    });`;
+  // Put before each worker's script: the first zip entries made of
+  // first.bin cannot be deflated, every write to their deflater failing.
+  const kDeflaterFails = `${kJobHeard}
+    const Deflater = self.CompressionStream;
+    self.CompressionStream = class extends Deflater {
+      get writable() {
+        return job.marked ? new WritableStream({ write: () => { throw new Error('the deflater failed'); } }) : super.writable;
+      }
+    };`;
 
-  test('a deflater that died: the zip without the file it had, said; the next zip whole', { skip: needsInitScript }, async () => {
-    // Texts of many pieces: the worker sends no more of an entry that failed,
-    // and waits for no room it took.
+  test('a deflater that failed: the zip without the file it had, said; the next zip whole', { skip: needsInitScript }, async () => {
+    // A text of many pieces: the worker waits on the deflater that failed no longer.
     const root = writeTree({ 'first.bin': straightTrack(524300), 'second.bin': golden });
-    const page = await engine.open({ initScript: beforeThePage({ deflater: kDeflaterDies }) });
+    const page = await engine.open({ initScript: beforeThePage({ worker: kDeflaterFails, marked: { kind: 'entries', name: 'first.bin' } }) });
     await page.setFiles('#pick-files', ['first.bin', 'second.bin'].map((name) => join(root, name)));
     await settled(page, 2);
     const [partial] = await page.downloads(() => page.click('#download-all'), 1);
     assert.deepEqual([...zipContents(partial.bytes).keys()], kFormats.map((format) => `second_bin.${format}`));
     assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
                  'The zip holds every file but these, which failed: first.bin.');
-    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(.*the deflater died\)\.$/);
+    assert.match(await rowText(page, 0, '.problem'), /^A download could not be made \(.*the deflater failed\)\.$/);
     const whole = await page.download('#download-all');
     const entries = zipContents(whole.bytes);
     assert.equal(entries.size, 2 * kFormats.length);
     for (const format of kFormats) {
       assert.ok(entries.get(`first_bin.${format}`).equals(tracks2pltOutput(root, format, `first_bin.${format}`, ['first.bin'])), format);
     }
-    await closeClean(page, [/^deflater: .*the deflater died/]);
     rmSync(root, { recursive: true });
   });
 
@@ -778,33 +757,37 @@ describe('Download all', () => {
     const root = writeTree({ 'unreadable.bin': golden });
     const page = await engine.open();
     await makeUnreadable(page, ['unreadable.bin']);
+    await countJobs(page);
     await page.setFiles('#pick-files', join(root, 'unreadable.bin'));
     await page.waitFor(() => !document.querySelector('#list .problem').hidden && window.quorvanePage.busy() === 0);
     await page.click('#download-all');
     await page.waitFor(() => !document.querySelector('#download-all').disabled && !document.querySelector('#batch-problem').hidden);
     assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').textContent),
                  'No file of the list could be converted: there is nothing to zip.');
-    assert.equal(await page.evaluate(() => window.quorvanePage.sent().zip), 0);
+    assert.equal((await jobsSent(page)).entries, 0);
     rmSync(root, { recursive: true });
   });
 });
 
 describe('what the page holds and shows', () => {
-  test('the downloads made beforehand hold what the run counts, files added or not', async () => {
+  test('downloads made when clicked, each once; a batch of one as one file is its file\'s own download', async () => {
     const root = writeTree({ 'one.bin': golden, 'two.bin': walk });
     const page = await engine.open();
-    // Every download made beforehand: each file's and, for two files, the batch's as one.
-    const held = (names) => kFormats.reduce((sum, format) => sum +
-      names.reduce((each, name) => each + tracks2pltOutput(root, format, `${name.replace('.', '_')}.${format}`, [name]).length, 0) +
-      tracks2pltOutput(root, format, names.length === 1 ? `${names[0].replace('.', '_')}.${format}` : `tracks.${format}`, names).length, 0);
+    await countJobs(page);
     await page.setFiles('#pick-files', join(root, 'one.bin'));
     await settled(page, 1);
-    await page.waitFor(() => window.quorvanePage.busy() === 0 && document.querySelectorAll('[data-merged][download]').length === 4);
-    assert.equal(await page.evaluate(() => window.quorvanePage.held()), held(['one.bin']));
+    assert.deepEqual(await jobsSent(page), { look: 1, convert: 0, merge: 0, entries: 0 });
+    const merged = await page.download('[data-merged="gpx"]');
+    assert.equal(merged.name, 'one_bin.gpx');
+    assert.ok(merged.bytes.equals(tracks2pltOutput(root, 'gpx', 'one_bin.gpx', ['one.bin'])));
+    const own = await page.download('#list > li .download[data-format="gpx"]');
+    assert.ok(own.bytes.equals(merged.bytes));
+    assert.deepEqual(await jobsSent(page), { look: 1, convert: 1, merge: 0, entries: 0 });
     await page.setFiles('#pick-files', join(root, 'two.bin'));
     await settled(page, 2);
-    await page.waitFor(() => window.quorvanePage.busy() === 0 && document.querySelectorAll('[data-merged][download]').length === 4);
-    assert.equal(await page.evaluate(() => window.quorvanePage.held()), held(['one.bin', 'two.bin']));
+    const both = await page.download('[data-merged="gpx"]');
+    assert.ok(both.bytes.equals(tracks2pltOutput(root, 'gpx', 'tracks.gpx', ['one.bin', 'two.bin'])));
+    assert.deepEqual(await jobsSent(page), { look: 2, convert: 1, merge: 1, entries: 0 });
     rmSync(root, { recursive: true });
   });
 

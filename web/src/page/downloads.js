@@ -1,18 +1,57 @@
-// The page's download links: what one offers, and what a click on one does
-// (a file's, on its row, src/rows.js; the batch's as one file, src/whole.js).
-// A link's state is kept by its owner, not in the element.
+// The page's downloads: each made once, when first asked for (a file's, on
+// its row, src/page/rows.js; the batch's as one file, src/page/whole.js),
+// the links that offer them, and what a click on one does. A download's
+// state is kept by its MadeOnce; a link's class only shows it.
+import { Cancelled } from '../shared/failures.js';
 import { refusedSimplify } from './simplify.js';
-import { Cancelled, failureOf } from './worker_client.js';
+import { failureOf } from './pool.js';
 
-// Makes link save a made download (url) as name when clicked.
+/**
+ * A download made: its Blob, the URL that offers it and its name.
+ * @typedef {{ url: string, blob: Blob, name: string }} Offer
+ */
+
+// A download made once, when first asked for: asked for again while it is
+// made, it waits for the same making; a failure is forgotten, so that a
+// later click tries again. Released, its URL is revoked.
+export class MadeOnce {
+  /** @param {() => Promise<{ blob: Blob, name: string }>} make */
+  constructor(make) {
+    this.make = make;
+    /** @type {Offer | null} */
+    this.made = null;
+    /** @type {Promise<Offer> | null} */
+    this.making = null;
+    this.released = false;
+  }
+
+  /** @returns {Promise<Offer>} */
+  get() {
+    this.making ||= this.make().then(({ blob, name }) => {
+      if (this.released) throw new Cancelled();
+      this.made = { url: URL.createObjectURL(blob), blob, name };
+      return this.made;
+    }).catch((error) => {
+      if (!(error instanceof Cancelled)) this.making = null;
+      throw error;
+    });
+    return this.making;
+  }
+
+  release() {
+    this.released = true;
+    if (this.made) URL.revokeObjectURL(this.made.url);
+  }
+}
+
+// Makes link save a made download when clicked.
 /**
  * @param {HTMLAnchorElement} link
- * @param {string} url
- * @param {string} name
+ * @param {Offer} made
  */
-export function offer(link, url, name) {
-  link.href = url;
-  link.download = name;
+export function offer(link, made) {
+  link.href = made.url;
+  link.download = made.name;
 }
 /** @param {HTMLAnchorElement} link */
 export function unoffer(link) {
@@ -27,32 +66,35 @@ export function unoffer(link) {
 export const downloadName = (outputPath) => outputPath.replace(/\//g, '_');
 
 /**
- * A click on a download link: saved at once when made() gives its offer;
- * made (make()), then saved, when not, with progress shown meanwhile. The
- * Simplify value must be one the run was made of. starting() is called as
- * the making starts, failed(failure) when it fails; the progress bar stays
- * after it while keepProgress() says so.
+ * A click on a download link: saved at once when download is made; made,
+ * then saved, when not, with progress shown meanwhile. The Simplify value
+ * must be one the run was made of. starting() is called as the making
+ * starts, failed(failure) when it fails; the progress bar stays after it
+ * while keepProgress() says so.
  * @param {MouseEvent} event
  * @param {HTMLAnchorElement} link
- * @param {{ made: () => unknown, make: () => Promise<unknown>, progress: HTMLProgressElement,
- *           failed: (failure: import('./worker_client.js').Failure) => void,
+ * @param {{ download: MadeOnce, progress: HTMLProgressElement,
+ *           failed: (failure: import('./pool.js').FailureText) => void,
  *           starting?: () => void, keepProgress?: () => boolean }} how
  */
-export async function clickDownload(event, link, { made, make, progress, failed, starting = () => {},
+export async function clickDownload(event, link, { download, progress, failed, starting = () => {},
                                                    keepProgress = () => false }) {
   if (refusedSimplify()) {
     event.preventDefault();
     return;
   }
-  if (made()) return;
+  if (download.made) {
+    offer(link, download.made);
+    return;
+  }
   event.preventDefault();
-  if (link.classList.contains('busy')) return;
+  if (download.making) return;
   starting();
   link.classList.add('busy');
   progress.hidden = false;
   progress.value = 0;
   try {
-    await make();
+    offer(link, await download.get());
     link.click();
   } catch (error) {
     if (error instanceof Cancelled) return;

@@ -1,16 +1,14 @@
-// The files of the worker's jobs, read on the page's thread and handed to
-// the worker a piece at a time, as it asks for them (see src/messages.js): a
-// File given to a worker cannot be read there in every engine, while the
-// page reads it in all of them. Only the piece being read and those the
-// worker holds are in memory.
+// The files of a worker's jobs where this engine lets no worker read them,
+// read on the page's thread and handed to the worker a piece at a time, as
+// it asks for them (see src/shared/messages.js). Only the piece being read
+// and those the worker holds are in memory.
+import { kPieceBytes } from '../shared/messages.js';
 import { reasonOf } from '../shared/reason.js';
 
 /** @typedef {{ reader: ReadableStreamDefaultReader<Uint8Array>, rest: Uint8Array | null }} Feed */
 
 export class FileFeeds {
-  // pieceBytes: the most bytes handed over at once.
-  constructor(pieceBytes = 1024 * 1024) {
-    this.pieceBytes = pieceBytes;
+  constructor() {
     /** @type {Map<string, Feed>} */
     this.feeds = new Map();  // `${id}/${index}`: its file's reader, and what it read past the last piece
   }
@@ -46,13 +44,13 @@ export class FileFeeds {
     worker.postMessage(answer, 'bytes' in answer ? [answer.bytes] : []);
   }
 
-  // The next piece of a feed, up to pieceBytes, in a buffer of its own; null at the end.
+  // The next piece of a feed, up to kPieceBytes, in a buffer of its own; null at the end.
   /**
    * @param {Feed} feed
    * @returns {Promise<Uint8Array<ArrayBuffer> | null>}
    */
   async read(feed) {
-    const piece = new Uint8Array(this.pieceBytes);
+    const piece = new Uint8Array(kPieceBytes);
     let filled = 0;
     while (filled < piece.length) {
       let chunk = feed.rest;

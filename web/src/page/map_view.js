@@ -107,6 +107,9 @@ export const mapView = (() => {
   // shown). A fit leaves room for the note on the map.
   /** @type {L.LatLngBounds | null} */
   let fitting = null;
+  let fittingNow = false;  // while the page moves the map itself
+  let personMoves = 0;     // the moves the person made: dragged, zoomed, keys, Zoom to
+  map.on('movestart', () => { if (!fittingNow) ++personMoves; });
   /** @type {{ bounds: L.LatLngBounds, center: L.LatLng, zoom: number } | null} */
   let fitted = null;
   map.on('moveend', () => {
@@ -120,7 +123,12 @@ export const mapView = (() => {
   function fitTo(bounds, animate) {
     const top = note.hidden ? kPadding : note.offsetTop + note.offsetHeight + kPadding / 2;
     fitting = bounds;
-    map.fitBounds(bounds, { paddingTopLeft: [kPadding, top], paddingBottomRight: [kPadding, kPadding], animate });
+    fittingNow = true;
+    try {
+      map.fitBounds(bounds, { paddingTopLeft: [kPadding, top], paddingBottomRight: [kPadding, kPadding], animate });
+    } finally {
+      fittingNow = false;
+    }
   }
   new ResizeObserver(() => {
     const unmoved = fitted && map.getZoom() === fitted.zoom && map.getCenter().equals(fitted.center) ? fitted : null;
@@ -172,19 +180,23 @@ export const mapView = (() => {
       }
     },
 
-    // The view fitted to every group on the map. Not animated: a fit asked
-    // for while the map animates another is lost.
+    // The view fitted to groups, on the map or about to be. Not animated: a
+    // fit asked for while the map animates another is lost.
     /** @param {L.FeatureGroup[]} groups */
     fit(groups) {
       const bounds = L.latLngBounds([]);
-      for (const group of groups) if (map.hasLayer(group)) bounds.extend(group.getBounds());
+      for (const group of groups) bounds.extend(group.getBounds());
       if (bounds.isValid()) fitTo(bounds, false);
     },
+
+    // How many times the person has moved the map.
+    personMoves: () => personMoves,
 
     // The view fitted to group, and the map brought into view where the
     // page has scrolled it away (a phone's one column).
     /** @param {L.FeatureGroup} group */
     zoomTo(group) {
+      ++personMoves;
       fitTo(group.getBounds(), !reducedMotion());
       const box = container.getBoundingClientRect();
       if (box.top < 0 || box.bottom > innerHeight) {

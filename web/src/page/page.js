@@ -1,12 +1,17 @@
-// The page: takes files and folders (src/pickers.js), has the worker look at
-// them and convert them with the core (src/worker_client.js, src/batch.js,
-// src/whole.js), shows what came of each file (src/rows.js) and draws the
-// tracks (src/map_view.js). Nothing here reads a record, counts or formats
-// a track: every figure comes from the core's report. This file joins them:
-// the batch's own controls, Simplify, the languages and the tests' view.
+// The page: takes files and folders (src/page/pickers.js), has its workers
+// look at them and convert them with the core (src/page/pool.js,
+// src/page/list.js, src/page/files.js, src/page/whole.js), shows what came
+// of each file (src/page/rows.js) and draws the tracks
+// (src/page/map_view.js, src/page/drawing.js). Nothing here reads a record,
+// counts or formats a track: every figure comes from the core's report.
+// This file joins them: the batch's own controls, Simplify, the languages,
+// and what the page holds as its tests read it.
 import * as L from 'leaflet';
 import { showNotice } from './announcer.js';
-import { batch, addFiles, clear, resimplify, showProgress } from './batch.js';
+import { batch } from './batch.js';
+import { drawingsWaiting } from './drawing.js';
+import { showProgress } from './files.js';
+import { addFiles, clear, resimplify } from './list.js';
 import { element, elements } from './dom.js';
 import { currentLanguage, languageChanged, setLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
@@ -15,7 +20,7 @@ import { problems } from './problems.js';
 import { rows } from './rows.js';
 import { watchSimplify } from './simplify.js';
 import { clickMergedDownload, downloadAll } from './whole.js';
-import { converter, workers } from './worker_client.js';
+import { converter, workers } from './pool.js';
 
 watchSimplify(resimplify);
 const pickers = startPickers(addFiles);
@@ -53,11 +58,12 @@ for (const button of elements('[data-language]')) {
 }
 setLanguage(currentLanguage(), false);
 
-// What the page's tests read of the map: each file's drawn track, its marks
-// and place, the view, the lines the map holds; whether anything is still
-// at work and what it waits for, the jobs of each kind sent to the worker
-// so far, the workers started, the converter's state, the bytes of text the
-// run's downloads hold, and the problems met.
+// What the page holds, as its tests read it: each file's drawn track, its
+// marks and place, the view, the lines the map holds; the work not yet
+// done (jobs not answered, files not yet looked at, tracks not yet drawn,
+// additions still being found) and what it is, the converter's state, and
+// the problems met.
+const filesNotLookedAt = () => (batch.run ? batch.entries.length - batch.run.lookedAt() : 0);
 Object.assign(window, { quorvanePage: {
   tracks: () => batch.entries.map((entry) => {
     const drawn = entry.shown && entry.shown.state.drawn;
@@ -87,11 +93,10 @@ Object.assign(window, { quorvanePage: {
     mapView.map.eachLayer((layer) => { if (layer instanceof L.Polyline) ++lines; });
     return lines;
   },
-  busy: () => workers.unanswered() + batch.working + pickers.working(),
-  waiting: () => ({ ...workers.waiting(), converter: converter.state, batch: batch.working + pickers.working() }),
-  sent: () => workers.sent(),
-  workersStarted: () => workers.started(),
+  busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + pickers.working(),
+  waiting: () => ({ jobs: workers.jobs(), workers: workers.workers(), converter: converter.state,
+                    files: filesNotLookedAt(), drawings: drawingsWaiting(), additions: pickers.working() }),
+  jobs: () => workers.jobs(),
   converter: () => converter.state,
-  held: () => (batch.run ? batch.run.held : 0),
   errors: () => [...problems],
 } });

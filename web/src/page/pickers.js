@@ -8,7 +8,7 @@ import { announce, showNotice } from './announcer.js';
 import { element } from './dom.js';
 import { text, translate } from './language.js';
 import { reasonOf } from '../shared/reason.js';
-import { JobFailure, Owner, workers } from './worker_client.js';
+import { Failure, Owner, workers } from './pool.js';
 
 /**
  * A file given, and its path from what was given.
@@ -55,7 +55,7 @@ export function startPickers(add) {
       const { order } = await workers.run({ kind: 'order', paths: found.map((each) => each.path) }, orderOwner);
       return order.map((index) => found[index]);
     } catch (error) {
-      if (error instanceof JobFailure) return found;
+      if (error instanceof Failure) return found;
       throw error;
     }
   }
@@ -134,10 +134,9 @@ export function startPickers(add) {
   $('#choose-files').addEventListener('click', () => $('#pick-files').click());
   $('#choose-folder').addEventListener('click', () => $('#pick-folder').click());
 
-  // Where the browser's dialog picks files only, whatever the page asks
-  // (WebKitGTK's, which nothing but its name tells; or one found to give
-  // files for a folder), no folder button is offered: the hint says that a
-  // folder is dragged in.
+  // Where the browser's dialog is found to give files for a folder, picking
+  // files only whatever the page asks (WebKitGTK's), no folder button is
+  // offered from then on: the hint says that a folder is dragged in.
   function folderOnlyDragged() {
     $('#choose-folder').hidden = true;
     // Once said, the hint says it already.
@@ -146,8 +145,6 @@ export function startPickers(add) {
     hint.dataset.text = 'dropHintNoFolderDialog';
     if (hint.parentElement) translate(hint.parentElement);
   }
-  const agent = navigator.userAgent;
-  if (/\b(X11|Linux)\b/.test(agent) && /AppleWebKit/.test(agent) && !/Chrom|Edg|OPR/.test(agent)) folderOnlyDragged();
   const pickFiles = /** @type {HTMLInputElement} */ ($('#pick-files'));
   pickFiles.addEventListener('change', () => {
     addWhenFound(Promise.resolve({ found: [...pickFiles.files || []].map((file) => ({ file, path: file.name })),
@@ -211,7 +208,7 @@ export function startPickers(add) {
   return {
     // Clear: what is still being found is not added.
     cleared: () => { ++cleared; },
-    // The additions still being found, for the page's tests.
+    // The additions still being found.
     working: () => working,
   };
 }

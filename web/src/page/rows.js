@@ -4,13 +4,14 @@
 // last looked at in; it formats what the core reported and counts nothing.
 import { announce } from './announcer.js';
 import { element, elements } from './dom.js';
+import { namesOf } from './batch.js';
 import { clickDownload } from './downloads.js';
 import { dateOf, decimal, metresText, number, sizeOf, text, translate } from './language.js';
 
 /**
  * @typedef {import('./batch.js').Entry} Entry
  * @typedef {import('./batch.js').FileState} FileState
- * @typedef {import('./worker_client.js').Failure} Failure
+ * @typedef {import('./pool.js').FailureText} Failure
  * @typedef {import('./texts.js').TextKey} TextKey
  */
 
@@ -72,7 +73,7 @@ export const rows = (() => {
   /** @param {HTMLElement} row */
   const progressBar = (row) => /** @type {HTMLProgressElement} */ ($('.progress', row));
 
-  /** @type {Record<import('./worker_client.js').FailureWhy, TextKey>} */
+  /** @type {Record<import('../shared/failures.js').FailureWhy, TextKey>} */
   const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker',
                           download: 'problemDownload', nothing: 'problemNothingRead',
                           unavailable: 'problemUnavailable', page: 'problemPage', format: 'problemOtherFormat' };
@@ -116,8 +117,8 @@ export const rows = (() => {
     }
     $('.on-map', row).hidden = !state.drawn;
     $('.swatch', row).hidden = !state.drawn;
-    if (!report || !state.look || !state.names) return;
-    const names = state.names;
+    if (!report || !state.look) return;
+    const names = namesOf(entry, state.look);
 
     const split = report.pointsAbove90 > 0;
     const points = (/** @type {number} */ plt, /** @type {number} */ geo) => (split ? text('pointsSplit', { plt: number(plt), geo: number(geo) })
@@ -156,20 +157,18 @@ export const rows = (() => {
 
   /**
    * A click on a download of entry's row (link, of the format it names):
-   * saved when made in state, the file's state in a run of simplify
-   * metres; made by make(), then saved, when not. Its failure shows on the
+   * saved when download, of state (the file's state in a run of simplify
+   * metres), is made; made, then saved, when not. Its failure shows on the
    * row while it shows state, and is said; the row's progress bar stays
    * while atWork() says something else works for the row.
    * @param {MouseEvent} event
    * @param {HTMLAnchorElement} link
    * @param {Entry} entry
-   * @param {{ state: FileState, simplify: number, make: () => Promise<unknown>, atWork: () => boolean }} how
+   * @param {{ state: FileState, simplify: number, download: import('./downloads.js').MadeOnce, atWork: () => boolean }} how
    */
-  function clickRowDownload(event, link, entry, { state, simplify, make, atWork }) {
-    const format = /** @type {import('../shared/messages.js').Format} */ (link.dataset.format);
+  function clickRowDownload(event, link, entry, { state, simplify, download, atWork }) {
     return clickDownload(event, link, {
-      made: () => state.offers[format],
-      make,
+      download,
       progress: progressBar(entry.row),
       starting: () => {
         if (!state.downloadFailure) return;

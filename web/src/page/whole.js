@@ -2,38 +2,28 @@
 // download in one zip. One rule names what a download holds: a file's,
 // after the file (tracks_bin.plt); several files', after the folder they
 // share (logs.plt), or "tracks" when they share none; the zip likewise
-// (logs.zip, tracks_bin.zip). Each function takes the run (src/batch.js) it
-// works for.
-import { announce, showBatchProblem } from './announcer.js';
-import { element } from './dom.js';
-import { clickDownload, offer, unoffer } from './downloads.js';
-import { text } from './language.js';
+// (logs.zip, tracks_bin.zip). Each function takes the run (src/page/batch.js)
+// it works for.
 import { kFormats } from '../shared/messages.js';
+import { makeZip, windowsEntryNames } from '../shared/zip.js';
+import { announce, showBatchProblem } from './announcer.js';
+import { Whole, batch, namesOf } from './batch.js';
+import { element } from './dom.js';
+import { MadeOnce, clickDownload, unoffer } from './downloads.js';
+import { downloadOf, lookAt } from './files.js';
+import { text } from './language.js';
 import { rows } from './rows.js';
 import { refusedSimplify } from './simplify.js';
-import { Cancelled, JobFailure, Owner, failureOf, live, workers } from './worker_client.js';
+import { Cancelled, Failure, failureOf, live, workers } from './pool.js';
 
 /**
  * @typedef {import('./batch.js').Run} Run
+ * @typedef {import('./batch.js').Entry} Entry
+ * @typedef {import('./batch.js').Look} Look
  * @typedef {import('../shared/messages.js').Format} Format
- * @typedef {{ url: string, blob: Blob, name: string }} MergedOffer
  */
 
 const kZipOfferedMs = 60 * 1000;  // how long a zip stays offered after its download started
-
-// The batch's files as one document of each format, and all of them in a
-// zip: made for one set of files, and made anew when files are added.
-export class Whole {
-  constructor() {
-    this.owner = new Owner();
-    /** @type {Partial<Record<Format, Promise<MergedOffer>>>} */
-    this.merged = {};
-    /** @type {Partial<Record<Format, MergedOffer>>} */
-    this.offers = {};  // once made
-    /** @type {string | null} */
-    this.zipUrl = null;
-  }
-}
 
 /** @param {Format} format */
 const mergedLink = (format) => /** @type {HTMLAnchorElement} */ (element(`[data-merged="${format}"]`));
@@ -43,52 +33,50 @@ const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-w
 // its extension, or the first folder its files share.
 /** @param {Run} owned */
 function batchStem(owned) {
-  const entries = owned.entries();
-  if (entries.length === 1) {
-    const names = owned.state(entries[0]).names;
-    if (names) return names.plt.replace(/\.plt$/, '');
-  }
+  const { entries } = batch;
+  const look = entries.length === 1 ? owned.state(entries[0]).look : null;
+  if (look) return namesOf(entries[0], look).plt.replace(/\.plt$/, '');
   const tops = new Set(entries.map((entry) => (entry.path.includes('/') ? entry.path.split('/')[0] : '')));
   const [top] = tops;
   return tops.size === 1 && top ? top : 'tracks';
 }
 
-// The batch's files in format as one document, converted once in owned: every
-// file read, in the order of the list (those that failed left out), named
-// after the batch.
+// The files of the list that owned could look at, in its order, once each
+// has been; throws Failure "nothing" when none could.
+/** @param {Run} owned */
+async function lookedAtFiles(owned) {
+  const entries = [...batch.entries];
+  await Promise.all(entries.map((entry) => lookAt(owned, entry)));
+  const files = entries.filter((entry) => !owned.state(entry).failure);
+  if (files.length === 0) throw new Failure('nothing', '');
+  return files;
+}
+
+// The batch's files in format as one document, converted once in owned:
+// every file read, in the order of the list (those that failed left out),
+// named after the batch. A batch of one file is that file's own download.
 /**
  * @param {Run} owned
  * @param {Format} format
- * @returns {Promise<MergedOffer>}
+ * @returns {MadeOnce}
  */
 export function mergedOf(owned, format) {
   const { whole } = owned;
-  whole.merged[format] ||= (async () => {
-    const entries = [...owned.entries()];
-    const files = [];
-    for (const entry of entries) {
-      await owned.lookAt(entry);
-      if (!owned.state(entry).failure) files.push(entry);
-    }
-    if (files.length === 0) throw new JobFailure('nothing', '');
+  whole.merged[format] ||= new MadeOnce(async () => {
+    const files = await lookedAtFiles(owned);
     const name = `${batchStem(owned)}.${format}`;
+    if (batch.entries.length === 1) {
+      const { blob } = await downloadOf(owned, files[0], format).get();
+      return { blob, name };
+    }
     const working = batchWorking();
-    const answer = await workers.run({ kind: 'merge', format, name, simplify: owned.simplify,
-                                       files: files.map((entry) => ({ file: entry.file, path: entry.name })),
-                                       positions: files.map((entry) => {
-                                         const { look } = owned.state(entry);
-                                         return look ? look.report.pointsWritten : 0;
-                                       }) },
-                                     whole.owner, (fraction) => { working.value = fraction; });
+    const { text: blob } = await workers.run({
+      kind: 'merge', format, name, simplify: owned.simplify,
+      files: files.map((entry) => ({ file: entry.file, path: entry.name })),
+      positions: files.map((entry) => /** @type {Look} */ (owned.state(entry).look).report.pointsWritten),
+    }, whole.owner, (fraction) => { working.value = fraction; });
     live(whole.owner);
-    owned.held += answer.text.size;
-    const made = { url: URL.createObjectURL(answer.text), blob: answer.text, name };
-    whole.offers[format] = made;
-    offer(mergedLink(format), made.url, name);
-    return made;
-  })().catch((error) => {
-    if (!(error instanceof Cancelled)) delete whole.merged[format];
-    throw error;
+    return { blob, name };
   });
   return whole.merged[format];
 }
@@ -100,11 +88,7 @@ export function renewWhole(owned) {
   const { whole } = owned;
   workers.cancel(whole.owner);
   for (const format of kFormats) {
-    const made = whole.offers[format];
-    if (made) {
-      URL.revokeObjectURL(made.url);
-      owned.held -= made.blob.size;
-    }
+    whole.merged[format]?.release();
     unoffer(mergedLink(format));
   }
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
@@ -121,17 +105,17 @@ export function renewWhole(owned) {
 export function clickMergedDownload(event, link, owned) {
   const format = /** @type {Format} */ (link.dataset.merged);
   return clickDownload(event, link, {
-    made: () => owned.whole.offers[format],
-    make: () => mergedOf(owned, format),
+    download: mergedOf(owned, format),
     progress: batchWorking(),
     failed: (failure) => showBatchProblem(rows.failureText(failure)),
   });
 }
 
 // Every format of every file in one zip, each under its download's name
-// (made valid on Windows by the worker) and dated as its file. It waits for
-// files still being read; what fails is left out, and said. Files added or Simplify changed meanwhile make it anew, of
-// the list as it then is (currentRun() gives the batch's run); Clear ends it.
+// (made valid on Windows) and dated as its file. It waits for files still
+// being read; what fails is left out, and said. Files added or Simplify
+// changed meanwhile make it anew, of the list as it then is (currentRun()
+// gives the batch's run); Clear ends it.
 /** @param {() => Run | null} currentRun */
 export async function downloadAll(currentRun) {
   const button = /** @type {HTMLButtonElement} */ (element('#download-all'));
@@ -140,6 +124,7 @@ export async function downloadAll(currentRun) {
   button.disabled = true;
   showBatchProblem('');
   working.hidden = false;
+  working.value = 0;
   try {
     for (let owned = currentRun(); owned; owned = currentRun()) {
       const { whole } = owned;
@@ -160,44 +145,60 @@ export async function downloadAll(currentRun) {
 }
 
 // The zip of every file of owned that converts, made for whole and saved;
-// never an empty one. Its files are converted anew in the zip's own job,
-// which holds no text but what it has compressed: a file's downloads made
-// for its row are not read again.
+// never an empty one. Each file's entries are made by the worker that
+// converts it, side by side, deflated as the core writes them: no text is
+// held but what was compressed, and a file's downloads made for its row
+// are not read again.
 /**
  * @param {Run} owned
  * @param {Whole} whole
  * @param {HTMLProgressElement} working
  */
 async function saveZip(owned, whole, working) {
-  const entries = [...owned.entries()];
-  /** @type {Set<import('./batch.js').Entry>} */
+  const entries = [...batch.entries];
+  /** @type {Set<Entry>} */
   const failed = new Set();
-  const files = [];
-  for (const entry of entries) {
-    await owned.lookAt(entry);
-    const state = owned.state(entry);
-    if (state.failure || !state.names) failed.add(entry);
-    else files.push({ entry, state, names: state.names });
-  }
-  live(whole.owner);
-  const answer = files.length === 0 ? { zip: null, failed: [] }
-    : await workers.run({ kind: 'zip', simplify: owned.simplify,
-                          files: files.map(({ entry, names }) => ({ file: entry.file, path: entry.name, names,
-                                                                     modified: entry.file.lastModified })) },
-                        whole.owner, (fraction) => { working.value = fraction; });
-  live(whole.owner);
-  for (const { index, why, reason } of answer.failed) {
-    const { entry, state } = files[index];
-    failed.add(entry);
-    state.downloadFailure = { why, reason };
-    if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
-  }
-  if (!answer.zip) {
+  let files;
+  try {
+    files = await lookedAtFiles(owned);
+  } catch (error) {
+    if (!(error instanceof Failure) || error.why !== 'nothing') throw error;
     showBatchProblem(text('zipNothing'));
     return;
   }
+  live(whole.owner);
+  for (const entry of entries) if (!files.includes(entry)) failed.add(entry);
+  const progress = files.map(() => 0);
+  const made = await Promise.all(files.map(async (entry, index) => {
+    const state = owned.state(entry);
+    try {
+      const { entries: zipped } = await workers.run({
+        kind: 'entries', file: entry.file, path: entry.name, names: namesOf(entry, /** @type {Look} */ (state.look)),
+        modified: entry.file.lastModified, simplify: owned.simplify,
+      }, whole.owner, (fraction) => {
+        progress[index] = fraction;
+        working.value = progress.reduce((sum, each) => sum + each, 0) / files.length;
+      });
+      return zipped;
+    } catch (error) {
+      const failure = failureOf(error);
+      if (failure.why === 'core' || failure.why === 'worker' || failure.why === 'unavailable') throw error;
+      failed.add(entry);
+      state.downloadFailure = failure;
+      if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
+      return [];
+    }
+  }));
+  live(whole.owner);
+  const zipped = made.flat();
+  if (zipped.length === 0) {
+    showBatchProblem(text('zipNothing'));
+    return;
+  }
+  const names = windowsEntryNames(zipped.map((entry) => entry.name));
+  const zip = makeZip(zipped.map((entry, i) => ({ ...entry, name: names[i] })));
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
-  const url = URL.createObjectURL(answer.zip);
+  const url = URL.createObjectURL(zip);
   whole.zipUrl = url;
   const link = document.createElement('a');
   link.href = url;

@@ -1,41 +1,7 @@
-// Reading Blobs and Files in pieces, and zip files: each entry made from its
-// text as it comes (its CRC-32, deflated or stored), then the entries put
-// together. The worker's (src/worker.js), and plain enough to run under node
-// for its tests.
+// Zip files: each entry made from its text as it comes (its CRC-32,
+// deflated or stored) by the worker that converts it, then the entries put
+// together by the page. Plain enough to run under node for its tests.
 import { numberedName } from './names.js';
-
-// Hands the bytes of blob (a File too) to use(bytes) in order, in pieces of
-// at most pieceBytes, until use returns (or resolves to) false or throws
-// (then so does this); bytes is valid until use returns. Only a piece of the
-// blob is in memory at once.
-//
-// Read as a stream: several times faster than File.slice in pieces. Not with
-// a reader that fills a buffer of ours ("byob"), faster still, because
-// chromium 156 left such reads unanswered now and then after a few dozen files.
-/**
- * @param {{ stream(): ReadableStream<Uint8Array> }} blob
- * @param {(bytes: Uint8Array) => boolean | Promise<boolean>} use
- * @param {number} [pieceBytes]
- */
-export async function readInPieces(blob, use, pieceBytes = 1024 * 1024) {
-  const reader = blob.stream().getReader();
-  let ended = false;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) {
-        ended = true;
-        return;
-      }
-      for (let at = 0; at < value.length; at += pieceBytes) {
-        if (!(await use(value.subarray(at, at + pieceBytes)))) return;
-      }
-    }
-  } finally {
-    // The rest is not read; a stream that failed has nothing to cancel.
-    if (!ended) await reader.cancel().catch(() => {});
-  }
-}
 
 // The CRC-32 of zip files (polynomial 0xEDB88320), eight bytes a step: a
 // table for each of the eight places of a byte in the step, so that a
@@ -86,11 +52,6 @@ export const kDeflates = (() => {
 })();
 
 /**
- * Where a zip entry's data goes as it is made: its bytes added (valid only
- * while add runs), then all of them as one Blob.
- * @typedef {{ add(bytes: Uint8Array): void, blob(): Promise<Blob> }} Gatherer
- */
-/**
  * A zip entry made: its name, date (milliseconds since 1970), CRC-32 and size
  * of its text, and its data as stored (method 0) or deflated (8).
  * @typedef {{ name: string, modified?: number, crc: number, size: number, method: 0 | 8, data: Blob }} ZipEntry
@@ -99,19 +60,18 @@ export const kDeflates = (() => {
 /**
  * Makes an entry of a zip from its text as it comes, a piece at a time: its
  * CRC-32 computed as the piece passes, the piece deflated where deflate is
- * true (CompressionStream's 'deflate-raw'), else stored, into gatherer.
+ * true (CompressionStream's 'deflate-raw'), else stored, into Blob parts.
  */
 export class ZipEntryMaker {
   /**
    * @param {string} name
    * @param {number | undefined} modified
    * @param {boolean} deflate
-   * @param {Gatherer} gatherer
    */
-  constructor(name, modified, deflate, gatherer) {
+  constructor(name, modified, deflate) {
     this.name = name;
     this.modified = modified;
-    this.gatherer = gatherer;
+    const gatherer = this.gatherer = new BlobParts();
     this.crc = 0;
     this.size = 0;
     /** @type {WritableStreamDefaultWriter<BufferSource> | null} */
@@ -132,22 +92,17 @@ export class ZipEntryMaker {
 
   // The next piece of the text, copied before add returns (the deflater
   // takes it later, and may hold a chunk after its write has resolved, as
-  // node's CompressionStream does). Resolves once the deflater has taken it,
-  // or rejects with its failure, which finish() tells too.
-  /**
-   * @param {Uint8Array} bytes
-   * @returns {Promise<void>}
-   */
+  // node's CompressionStream does). A failure to deflate it is told by
+  // ready() and finish().
+  /** @param {Uint8Array} bytes */
   add(bytes) {
     this.crc = crc32(this.crc, bytes);
     this.size += bytes.length;
     if (!this.writer) {
       this.gatherer.add(bytes);
-      return Promise.resolve();
+      return;
     }
-    const written = this.writer.write(bytes.slice());
-    written.catch(() => {});
-    return written;
+    this.writer.write(bytes.slice()).catch(() => {});
   }
 
   // Resolves once the deflater has taken what it was given but a piece or
@@ -165,96 +120,49 @@ export class ZipEntryMaker {
   }
 }
 
-/**
- * What a deflater (src/deflater.js) hears: a piece of an entry's text
- * (size bytes of buffer, given away), or the entry's end; and what it says:
- * a piece taken (its buffer given back), the entry deflated (its text's
- * CRC-32 and size, its data), or why it could not be.
- * @typedef {{ entry: number, buffer: ArrayBuffer, size: number } | { entry: number, end: true }} DeflaterPiece
- * @typedef {{ entry: number, buffer: ArrayBuffer, size: number }
- *   | { entry: number, crc: number, size: number, data: Blob }
- *   | { entry: number, failed: string }} DeflaterAnswer
- */
-
-// A deflater's work, on whichever thread runs it: each entry's pieces, in
-// the order they come, deflated by a ZipEntryMaker of its own, several
-// entries at once. A piece's buffer is given back once the deflater has
-// taken it, so that the sender sends no faster than it deflates (and fills
-// it again). An entry that fails takes no more pieces and is said failed
-// once.
-/**
- * @param {(answer: DeflaterAnswer, transfer?: Transferable[]) => void} reply
- * @returns {(piece: DeflaterPiece) => void}
- */
-export function deflaterOf(reply) {
-  /** @type {Map<number, ZipEntryMaker | null>} */
-  const makers = new Map();  // the entries open: their makers, null for one failed
-  /** @type {(entry: number, error: unknown) => void} */
-  const failed = (entry, error) => {
-    if (makers.get(entry) === null) return;
-    makers.set(entry, null);
-    reply({ entry, failed: error instanceof Error ? error.message : String(error) });
-  };
-  return (piece) => {
-    const { entry } = piece;
-    let maker = makers.get(entry);
-    if (maker === undefined) {
-      try {
-        maker = new ZipEntryMaker('', undefined, true, new BlobGatherer());
-      } catch (error) {
-        maker = null;
-        failed(entry, error);
-      }
-      makers.set(entry, maker);
-    }
-    if ('end' in piece) {
-      makers.delete(entry);
-      if (maker) maker.finish().then(({ crc, size, data }) => reply({ entry, crc, size, data }), (error) => failed(entry, error));
-      return;
-    }
-    const taken = () => reply({ entry, buffer: piece.buffer, size: piece.size }, [piece.buffer]);
-    if (maker) {
-      maker.add(new Uint8Array(piece.buffer, 0, piece.size)).then(taken, (error) => {
-        failed(entry, error);
-        taken();
-      });
-    } else {
-      taken();
-    }
-  };
-}
-
-// A Gatherer that copies what it is given into one buffer, made a Blob each
-// time it is full and filled again: the deflater's output is held by the
-// browser as it comes, and leaves no pieces behind to be collected.
-const kGatheredBytes = 4 * 1024 * 1024;
-class BlobGatherer {
-  constructor() {
+// What it is given, copied into one buffer of partBytes, made a Blob part
+// each time it is full and filled again: text held by the browser as it
+// comes, outside the thread's memory, leaving no pieces behind to be
+// collected (a Blob copies its parts as it is made). A part that cannot be
+// made fails the whole when it is asked for.
+export class BlobParts {
+  constructor(partBytes = 4 * 1024 * 1024) {
     /** @type {Blob[]} */
-    this.blobs = [];
-    this.buffer = new Uint8Array(kGatheredBytes);
+    this.parts = [];
+    this.buffer = new Uint8Array(partBytes);
     this.filled = 0;
+    /** @type {unknown} */
+    this.failure = null;
   }
 
+  // The next bytes, copied before add returns.
   /** @param {Uint8Array} bytes */
   add(bytes) {
     for (let at = 0; at < bytes.length;) {
-      const taken = Math.min(bytes.length - at, kGatheredBytes - this.filled);
+      const taken = Math.min(bytes.length - at, this.buffer.length - this.filled);
       this.buffer.set(bytes.subarray(at, at + taken), this.filled);
       this.filled += taken;
       at += taken;
-      if (this.filled === kGatheredBytes) this.flush();
+      if (this.filled === this.buffer.length) this.flush();
     }
   }
 
   flush() {
-    this.blobs.push(new Blob([this.buffer.subarray(0, this.filled)]));
+    try {
+      if (this.filled > 0 && !this.failure) this.parts.push(new Blob([this.buffer.subarray(0, this.filled)]));
+    } catch (error) {
+      this.failure = error;
+    }
     this.filled = 0;
   }
 
-  async blob() {
-    if (this.filled > 0) this.flush();
-    return new Blob(this.blobs);
+  // Everything given, as one Blob; saved, never shown, where type is not
+  // given: a type the browser shows would let it open the text in place of
+  // saving it.
+  async blob(type = 'application/octet-stream') {
+    this.flush();
+    if (this.failure) throw this.failure;
+    return new Blob(this.parts, { type });
   }
 }
 

@@ -1,0 +1,75 @@
+// The tracks go onto the map together, a frame's worth at a time, so that
+// the page answers the person while a long list is drawn. The tracks of
+// files added together wait until each of those files is looked at; then
+// the view is fitted to them once, unless the person has moved the map
+// since they were added, and they are drawn.
+import { mapView } from './map_view.js';
+
+// The drawing done in one frame, at the most, before the next is awaited.
+const kFrameMs = 8;
+
+/** @type {(() => void)[]} */
+const waiting = [];
+let scheduled = false;
+
+// The next frame draws what waits; a page that paints no frame (hidden)
+// draws soon all the same.
+function schedule() {
+  if (scheduled) return;
+  scheduled = true;
+  const frame = () => {
+    if (!scheduled) return;
+    scheduled = false;
+    const end = performance.now() + kFrameMs;
+    while (waiting.length > 0 && performance.now() < end) /** @type {() => void} */ (waiting.shift())();
+    if (waiting.length > 0) schedule();
+  };
+  requestAnimationFrame(frame);
+  setTimeout(frame, 100);
+}
+
+// draw() runs in a coming frame, after those given before it.
+/** @param {() => void} draw */
+export function drawSoon(draw) {
+  waiting.push(draw);
+  schedule();
+}
+
+// The drawings still waiting for a frame.
+export const drawingsWaiting = () => waiting.length;
+
+// Files added together: each one's track, made once it is looked at, waits
+// until every one of them has been, then the view is fitted to the map's
+// shown tracks and theirs (shown() gives those), where they have any, and
+// their tracks are drawn.
+export class Addition {
+  /**
+   * @param {Iterable<unknown>} files
+   * @param {() => import('leaflet').FeatureGroup[]} shown
+   */
+  constructor(files, shown) {
+    this.pending = new Set(files);
+    this.shown = shown;
+    this.moves = mapView.personMoves();
+    /** @type {{ group: import('leaflet').FeatureGroup, draw: () => void }[]} */
+    this.tracks = [];
+  }
+
+  // file's look has ended: with its track's group and draw(), or with no
+  // track (null); one cancelled never arrives, and nor is the addition
+  // drawn. A file not added with the others is drawn in a coming frame.
+  /**
+   * @param {unknown} file
+   * @param {{ group: import('leaflet').FeatureGroup, draw: () => void } | null} track
+   */
+  arrived(file, track) {
+    if (!this.pending.delete(file)) {
+      if (track) drawSoon(track.draw);
+      return;
+    }
+    if (track) this.tracks.push(track);
+    if (this.pending.size > 0) return;
+    if (this.tracks.length > 0 && mapView.personMoves() === this.moves) mapView.fit([...this.shown(), ...this.tracks.map((each) => each.group)]);
+    for (const { draw } of this.tracks) drawSoon(draw);
+  }
+}

@@ -1,0 +1,115 @@
+// A job's files as the worker reads them: each File read here, a piece at a
+// time, so that only a piece of it is in memory at once; or, where this
+// engine lets no worker read a chosen file (WebKit on a page opened from
+// disk), read by the page and handed over as each next piece is asked for.
+// Which of the two is found on the first file: a worker that cannot read it
+// asks the page, and once the page could, it reads every file.
+import { Cancelled } from '../shared/failures.js';
+import { cancelled, tellPage } from './page_link.js';
+
+/**
+ * A file of a job as the worker reads it: its size, and a stream of its bytes.
+ * @typedef {{ size: number, stream(): ReadableStream<Uint8Array> }} JobFile
+ */
+
+// The pieces asked of the page and not yet come: `${id}/${index}`: { got, failed }.
+/** @type {Map<string, { got: (bytes: Uint8Array | null) => void, failed: (error: Error) => void }>} */
+const piecesAwaited = new Map();
+
+/** @param {import('../shared/messages.js').PieceMessage} piece */
+export function pieceArrived(piece) {
+  const key = `${piece.id}/${piece.file}`;
+  const awaited = piecesAwaited.get(key);
+  piecesAwaited.delete(key);
+  if (!awaited) return;
+  if ('failed' in piece) awaited.failed(new Error(piece.failed));
+  else awaited.got('done' in piece ? null : new Uint8Array(piece.bytes, 0, piece.size));
+}
+
+// A cancelled job waits for no piece.
+/** @param {number} id */
+export function stopWaiting(id) {
+  for (const [key, { failed }] of piecesAwaited) {
+    if (key.startsWith(`${id}/`)) {
+      piecesAwaited.delete(key);
+      failed(new Cancelled());
+    }
+  }
+}
+
+// The page's pieces of the index-th file of job id, as a stream's reader.
+/**
+ * @param {number} id
+ * @param {number} index
+ * @returns {ReadableStreamDefaultReader<Uint8Array>}
+ */
+function readByPage(id, index) {
+  return new ReadableStream({
+    pull: async (controller) => {
+      if (cancelled.has(id)) throw new Cancelled();
+      /** @type {Uint8Array | null} */
+      const bytes = await new Promise((got, failed) => {
+        piecesAwaited.set(`${id}/${index}`, { got, failed });
+        tellPage({ kind: 'read', id, file: index });
+      });
+      if (bytes) controller.enqueue(bytes);
+      else controller.close();
+    },
+    cancel: () => {
+      piecesAwaited.delete(`${id}/${index}`);
+      tellPage({ kind: 'stop', id, file: index });
+    },
+  }, { highWaterMark: 2 }).getReader();
+}
+
+// file's own stream's reader; one that fails at its first read where the
+// engine refuses the stream itself.
+/**
+ * @param {File} file
+ * @returns {Pick<ReadableStreamDefaultReader<Uint8Array>, 'read' | 'cancel'>}
+ */
+function readHere(file) {
+  try {
+    return file.stream().getReader();
+  } catch (error) {
+    return { read: () => Promise.reject(error), cancel: () => Promise.resolve() };
+  }
+}
+
+/**
+ * The index-th file of job: read here unless job.fed says the page reads
+ * it; read by the page all the same when this worker cannot read it at all.
+ * @param {{ id: number, fed: boolean }} job
+ * @param {number} index
+ * @param {File} file
+ * @returns {JobFile}
+ */
+export function jobFile(job, index, file) {
+  return {
+    size: file.size,
+    stream: () => {
+      let reader = job.fed ? readByPage(job.id, index) : readHere(file);
+      let began = job.fed;
+      return new ReadableStream({
+        pull: async (controller) => {
+          /** @type {ReadableStreamReadResult<Uint8Array>} */
+          let read;
+          try {
+            read = await reader.read();
+          } catch (error) {
+            if (began || error instanceof Cancelled) throw error;
+            // Not a byte could be read here: the page tries, and where it
+            // can, it reads every file from now on.
+            reader = readByPage(job.id, index);
+            read = await reader.read();
+            tellPage({ kind: 'fed' });
+          }
+          began = true;
+          if (read.done) controller.close();
+          else controller.enqueue(read.value);
+        },
+        cancel: (reason) => reader.cancel(reason),
+      });
+    },
+  };
+}
