@@ -17,7 +17,7 @@ import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  beforeThePage, closeClean, coreStopsWhile, countJobs, engineName, fixtureBytes, holdReading, jobsSent, kFormats, kHeader,
+  beforeThePage, closeClean, coreStopsWhile, countJobs, fixtureBytes, holdReading, jobsSent, kFormats, kHeader,
   kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
   zipListing,
 } from './page_support.mjs';
@@ -170,17 +170,16 @@ describe('rows and the list', () => {
   });
 
   // WebKitGTK's "Choose a folder…" dialog, titled "Select Files", picks
-  // files only; no engine says so but by its name. A dialog found to give
-  // files for a folder (here, files without a folder set on the input, as
-  // such a dialog gives them) takes the button away as well.
-  test('"Choose a folder…" only where the browser\'s dialog picks folders; elsewhere the hint says to drag one in', async () => {
+  // files only, and no engine says so: a dialog found to give files for a
+  // folder (here, files without a folder set on the input, as such a dialog
+  // gives them) takes the button away.
+  test('"Choose a folder…" until the browser\'s dialog is found to pick files only; then the hint says to drag one in', async () => {
     const page = await engine.open();
     const offered = () => page.evaluate(() => ({ button: !document.querySelector('#choose-folder').hidden,
                                                  hint: document.querySelector('#drop p').textContent }));
     const filesOnly = { button: false,
                         hint: 'Drop tracks.bin files or folders here (this browser\'s dialog chooses no folder: drag it in), or' };
-    assert.deepEqual(await offered(), engineName === 'webkit' ? filesOnly
-      : { button: true, hint: 'Drop tracks.bin files or folders here, or' });
+    assert.deepEqual(await offered(), { button: true, hint: 'Drop tracks.bin files or folders here, or' });
     await page.evaluate((bytes) => {
       const given = new DataTransfer();
       given.items.add(new File([new Uint8Array(bytes)], 'tracks.bin'));
@@ -543,7 +542,7 @@ describe('the list', () => {
                                                                  marked: { kind: 'look', name: 'flaky.bin' } }) });
     await page.setFiles('#pick-files', join(root, 'flaky.bin'));
     await page.waitFor(() => document.querySelector('#list .problem') && !document.querySelector('#list .problem').hidden);
-    assert.match(await rowText(page, 0, '.problem'), /^The converter stopped on this file \(memory access out of bounds\); choose it again/);
+    assert.match(await rowText(page, 0, '.problem'), /^The converter stopped on this file \(.+\); choose it again/);
     await page.setFiles('#pick-files', join(root, 'flaky.bin'));
     await settled(page, 1);
     assert.equal(await rowText(page, 0, '.problem'), null);

@@ -1,5 +1,5 @@
-// The page's zip files (src/blob_io.js) under node, their entries made as
-// the worker makes them, stored, and deflated as its deflaters do, read back by unzip, Python's
+// The page's zip files (src/shared/zip.js) under node, their entries made
+// as the workers make them, stored and deflated, read back by unzip, Python's
 // zipfile and 7-Zip: as the page makes them, and with every zip64 field a
 // zip of more than 4 GiB or 65,534 entries needs, which the limit argument
 // asks for at any size; their CRC-32; and the names of their entries, which
@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { ZipEntryMaker, crc32, deflaterOf, kDeflates, makeZip, windowsEntryNames } from '../src/shared/blob_io.js';
+import { ZipEntryMaker, crc32, kDeflates, makeZip, windowsEntryNames } from '../src/shared/zip.js';
 import { zipEntries } from './page_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'quorvane-zip-'));
@@ -34,63 +34,25 @@ const kEntries = [
 const kModified = Date.UTC(2026, 6, 14, 18, 32, 10);
 const kPieceBytes = 65536;
 
-// The entries stored as the worker stores them: each one's text handed over
-// in pieces as the core writes them, each valid only while it is added.
-async function storedEntries(entries) {
-  const made = [];
-  for (const { name, bytes } of entries) {
-    const parts = [];
-    const maker = new ZipEntryMaker(name, kModified, false, { add: (piece) => parts.push(piece.slice()), blob: async () => new Blob(parts) });
-    const piece = new Uint8Array(kPieceBytes);
-    for (let at = 0; at < bytes.length; at += piece.length) {
-      const taken = Math.min(piece.length, bytes.length - at);
-      piece.set(bytes.subarray(at, at + taken));
-      maker.add(piece.subarray(0, taken));
-      piece.fill(0xAA);  // the core writes its next piece there
-    }
-    made.push(await maker.finish());
-  }
-  return made;
-}
-
-// The entries deflated by one deflater, all at once, as the worker sends
-// them: a piece of each in turn, each piece a buffer given away, and
-// overwritten as soon as it comes back taken (the worker fills it again).
-// Resolves to the entries, and to every answer that was not a piece taken.
-async function deflatedEntries(entries) {
-  const ends = [];
-  let given = 0;
-  let back = 0;
-  const deflate = deflaterOf((answer) => {
-    if ('buffer' in answer) {
-      ++back;
-      new Uint8Array(answer.buffer).fill(0xAA);
-    } else {
-      ends.push(answer);
-    }
-  });
+// The entries made as a worker makes them, stored or deflated, all at once:
+// a piece of each in turn, each valid only while it is added (the core
+// writes its next piece there), the next added once the entry's deflater
+// is ready for it.
+async function madeEntries(entries, deflate) {
+  const makers = entries.map(({ name }) => new ZipEntryMaker(name, kModified, deflate));
+  const piece = new Uint8Array(kPieceBytes);
   const longest = Math.max(...entries.map(({ bytes }) => bytes.length));
   for (let at = 0; at < longest; at += kPieceBytes) {
-    entries.forEach(({ bytes }, entry) => {
-      if (at >= bytes.length) return;
-      const size = Math.min(kPieceBytes, bytes.length - at);
-      const buffer = new ArrayBuffer(kPieceBytes);
-      new Uint8Array(buffer).set(bytes.subarray(at, at + size));
-      ++given;
-      deflate({ entry, buffer, size });
-    });
+    for (const [i, { bytes }] of entries.entries()) {
+      if (at >= bytes.length) continue;
+      const taken = Math.min(kPieceBytes, bytes.length - at);
+      piece.set(bytes.subarray(at, at + taken));
+      makers[i].add(piece.subarray(0, taken));
+      piece.fill(0xAA);
+      await makers[i].ready();
+    }
   }
-  entries.forEach((_, entry) => deflate({ entry, end: true }));
-  for (let waited = 0; (ends.length < entries.length || back < given) && waited < 10000; waited += 5) {
-    await new Promise((wait) => setTimeout(wait, 5));
-  }
-  assert.equal(back, given, 'every buffer given back');
-  assert.equal(ends.length, entries.length, 'every entry answered');
-  const made = entries.map(({ name }, entry) => {
-    const end = ends.find((answer) => answer.entry === entry);
-    return end && 'data' in end ? { name, modified: kModified, crc: end.crc, size: end.size, method: 8, data: end.data } : end;
-  });
-  return made;
+  return Promise.all(makers.map((maker) => maker.finish()));
 }
 
 const zip64Records = (bytes) => ({
@@ -117,7 +79,7 @@ for (const deflate of [false, true]) {
     ['with zip64 fields for the offsets past the first entries', 60, true],
   ]) {
     test(`a zip ${deflate ? 'deflated' : 'stored'} ${what} unpacks to the same names and bytes in every reader`, async () => {
-      const entries = await (deflate ? deflatedEntries : storedEntries)(kEntries);
+      const entries = await madeEntries(kEntries, deflate);
       const zip = makeZip(entries, limit);
       const path = join(work, `${deflate}-${limit}.zip`);
       const bytes = Buffer.from(await zip.arrayBuffer());
@@ -147,12 +109,11 @@ const kFailingStreams = [
   }],
 ];
 for (const [what, Failing] of kFailingStreams) {
-  test(`a deflater whose CompressionStream ${what} says each entry failed, once, and gives back every piece`, async () => {
+  test(`an entry whose CompressionStream ${what} fails to be made, saying why`, async () => {
     const { CompressionStream } = globalThis;
     globalThis.CompressionStream = Failing;
     try {
-      const answers = await deflatedEntries(kEntries.slice(3));
-      assert.deepEqual(answers, [{ entry: 0, failed: 'no memory for a deflater' }, { entry: 1, failed: 'no memory for a deflater' }]);
+      await assert.rejects(madeEntries(kEntries.slice(3), true), { message: 'no memory for a deflater' });
     } finally {
       globalThis.CompressionStream = CompressionStream;
     }

@@ -104,6 +104,8 @@ export const workers = (() => {
   let lastJob = 0;
   let failures = 0;   // the workers failed in a row, no core made since
   let fed = false;    // whether this engine's workers read no chosen file, so the page reads them
+  /** @type {Set<Worker>} */
+  const ending = new Set();  // the workers to end once they have made their core, or failed to
 
   const compiled = (async () => {
     const text = (element('#core-wasm').textContent || '').trim();
@@ -131,10 +133,16 @@ export const workers = (() => {
     else job.resolve(answer);
   }
 
-  // This browser cannot convert: the workers ended, their jobs and every later one failed.
+  // This browser cannot convert: the workers ended, their jobs and every
+  // later one failed. One still making its core is ended once it has said
+  // how that went: Firefox, ending a worker whose core is failing, tells of
+  // the failure as an uncaught error.
   /** @param {string} reason */
   function unavailable(reason) {
-    for (const slot of slots.splice(0)) slot.worker.terminate();
+    for (const slot of slots.splice(0)) {
+      if (slot.ready) slot.worker.terminate();
+      else ending.add(slot.worker);
+    }
     converterIs('unavailable', reason);
     for (const job of [...jobs.values()]) settle(job, new Failure('unavailable', reason));
     queue.length = 0;
@@ -166,6 +174,10 @@ export const workers = (() => {
     const { worker } = slot;
     /** @param {MessageEvent<FromWorker>} event */
     worker.onmessage = ({ data: answer }) => {
+      if (ending.has(worker) && (answer.kind === 'ready' || answer.kind === 'unloadable')) {
+        ending.delete(worker);
+        worker.terminate();
+      }
       if (slots[index] !== slot) return;
       const job = 'id' in answer ? jobs.get(answer.id) : undefined;
       if (answer.kind === 'alive') {
@@ -201,6 +213,7 @@ export const workers = (() => {
     };
     worker.onerror = (event) => {
       event.preventDefault();
+      if (ending.delete(worker)) worker.terminate();
       if (slots[index] !== slot) return;
       const reason = event.message || 'stopped';
       problems.push(`worker: ${reason}`);

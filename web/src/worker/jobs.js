@@ -24,16 +24,27 @@ import { allocateText, convertInto, feedFile, finish, formatCode, handTextTo } f
 // Blob: making a Blob costs the browser less in fewer, larger parts.
 const kTextPartBytes = 16 * 1024 * 1024;
 
-// The text gathered so far, as one Blob; a Blob that cannot be made fails
-// the job's download.
-/** @param {BlobParts} text */
-async function textBlob(text) {
+// What failed in making a download: the job's download failed.
+/** @param {unknown} error */
+const downloadFailure = (error) => new Failure('download', reasonOf(error));
+
+/**
+ * What make() makes, or a download failure.
+ * @template T
+ * @param {() => T} make
+ * @returns {T}
+ */
+function downloadMade(make) {
   try {
-    return await text.blob();
+    return make();
   } catch (error) {
-    throw new Failure('download', reasonOf(error));
+    throw downloadFailure(error);
   }
 }
+
+// The text gathered so far, as one Blob.
+/** @param {BlobParts} text */
+const textBlob = (text) => text.blob().catch((error) => { throw downloadFailure(error); });
 
 /**
  * @param {Core} core
@@ -134,21 +145,17 @@ async function merge(core, job) {
 async function entries(core, job) {
   const made = [];
   for (const [step, format] of kFormats.entries()) {
-    const maker = new ZipEntryMaker(job.names[format], job.modified, kDeflates);
+    const maker = downloadMade(() => new ZipEntryMaker(job.names[format], job.modified, kDeflates));
     try {
       await convertInto(core, job, 0, job.file, { format, path: job.path, output: job.names[format], simplify: job.simplify },
                         (bytes) => maker.add(bytes), { done: step / kFormats.length, share: 1 / kFormats.length },
-                        () => maker.ready().catch((error) => { throw new Failure('download', reasonOf(error)); }));
+                        () => maker.ready().catch((error) => { throw downloadFailure(error); }));
     } catch (error) {
       // Ended all the same: its deflater lets it go.
       maker.finish().catch(() => {});
       throw error;
     }
-    try {
-      made.push(await maker.finish());
-    } catch (error) {
-      throw new Failure('download', reasonOf(error));
-    }
+    made.push(await maker.finish().catch((error) => { throw downloadFailure(error); }));
   }
   return { entries: made };
 }
