@@ -521,17 +521,10 @@ TEST(SystemMenu, MinimizeAndRestoreWorkAsUsual) {
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
     ASSERT_TRUE(main);
-    // Wine may undo a minimize that comes while it still maps the new window:
-    // the command is given again then, as a person would click again.
-    bool minimized = false;
-    for (int attempt = 0; attempt < 3 && !minimized; ++attempt) {
-        PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        minimized = WaitUntil([&] { return IsIconic(main) != FALSE; }, 2s);
-        Sleep(300);
-        minimized = minimized && IsIconic(main);
-    }
-    EXPECT_TRUE(minimized);
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) != FALSE; }));
     Screenshot("main-dialog-minimized");
+    EXPECT_TRUE(IsIconic(main));  // and stayed so
     PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) == FALSE; }));
     Click(main, IDCANCEL);
