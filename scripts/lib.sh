@@ -12,11 +12,16 @@ configure_and_build() {
   cmake --build "$QUORVANE_BUILD_ROOT/$name" -j "$(nproc)"
 }
 
-# run_ctest NAME [CTEST-ARGS...]
+# run_ctest NAME [CTEST-ARGS...]: then says why each skipped test was
+# skipped, which ctest does not show.
 run_ctest() {
   local name=$1
   shift
-  (cd "$QUORVANE_BUILD_ROOT/$name" && ctest --output-on-failure -j "$(nproc)" "$@")
+  local results=$QUORVANE_BUILD_ROOT/$name/Testing/results.xml status=0
+  rm -f "$results"
+  (cd "$QUORVANE_BUILD_ROOT/$name" && ctest --output-on-failure -j "$(nproc)" --output-junit "$results" "$@") || status=$?
+  if [ -f "$results" ]; then python3 "$(dirname "${BASH_SOURCE[0]}")/skip-reasons.py" "$results"; fi
+  return $status
 }
 
 # How this machine runs 32-bit x86 programs: natively, or through the

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "fixtures.h"
 
 // A fresh empty folder, removed with everything in it at the end of the test.
 class ScratchFolder {

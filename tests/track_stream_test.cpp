@@ -162,16 +162,11 @@ const unsigned char kDay1[] = {
     0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // 37.618423, 55.751244
     0x94, 0x39, 0xC1, 0x1A, 0x49, 0x34, 0xA6, 0x27,  // a little north-east
 };
-const unsigned char kNoTracks[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // header word 0 zero
 const unsigned char kDay2[] = {
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
     0x00, 0x00, 0x00, 0x80, 0x49, 0x34, 0xA5, 0x27,  // longitude zero: dropped, so the next line starts the day
     0x94, 0x39, 0xC2, 0x1A, 0x49, 0x34, 0xA7, 0x27,
     0x94, 0x39, 0xC3, 0x1A, 0x49, 0x34, 0xA8, 0x27,
-};
-const unsigned char kOnePoint[] = {
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
-    0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // a single point: a GPX waypoint
 };
 
 struct Day {
@@ -179,10 +174,11 @@ struct Day {
     const unsigned char* bytes;
     std::size_t size;
 };
+// The last, a single point, is a GPX waypoint.
 const Day kDays[] = {{"day1/tracks.bin", kDay1, sizeof kDay1},
-                     {"day1b/tracks.bin", kNoTracks, sizeof kNoTracks},
+                     {"day1b/tracks.bin", kNoTracks.data(), kNoTracks.size()},
                      {"day2/tracks.bin", kDay2, sizeof kDay2},
-                     {"stop/tracks.bin", kOnePoint, sizeof kOnePoint}};
+                     {"stop/tracks.bin", kOnePoint.data(), kOnePoint.size()}};
 
 std::string Merged(TrackFormat format, const std::vector<std::size_t>& order, std::vector<ConversionReport>& reports) {
     std::string text;

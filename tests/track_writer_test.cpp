@@ -62,13 +62,17 @@ TEST(TrackFormats, MatchTheGoldenFilesByteForByte) {
     }
 }
 
-const Bytes kNoTracks = {0x00, 0x00, 0x00, 0x00, 0x94, 0x39, 0xC0, 0x1A};
 const Bytes kHeaderOnly = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const Bytes kOnePoint = {
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header: tracks present
-    0x94, 0x39, 0xC0, 0x1A, 0x49, 0x34, 0xA5, 0x27,  // 55.751244, 37.618423
-    0x94, 0x39, 0xC0, 0x1A, 0xFF, 0xFF, 0xFF, 0xFF,  // latitude 180: left out
-};
+// One point written and one left out: still a single point's geometry.
+const Bytes kOnePointAndOneLeftOut = [] {
+    const Bytes leftOut = {
+        0x94, 0x39, 0xC0, 0x1A,  // longitude code -> 37.618423
+        0xFF, 0xFF, 0xFF, 0xFF,  // latitude code, all bits -> 180.000000: left out
+    };
+    Bytes bytes = kOnePoint;
+    bytes.insert(bytes.end(), leftOut.begin(), leftOut.end());
+    return bytes;
+}();
 
 constexpr char kGpxStart[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -91,13 +95,13 @@ struct ShapeCase {
 const ShapeCase kShapeCases[] = {
     {TrackFormat::gpx, &kNoTracks, std::string(kGpxStart) + "</gpx>\n"},
     {TrackFormat::gpx, &kHeaderOnly, std::string(kGpxStart) + "<trk>\n<name>tracks.bin</name>\n</trk>\n</gpx>\n"},
-    {TrackFormat::gpx, &kOnePoint,
+    {TrackFormat::gpx, &kOnePointAndOneLeftOut,
      std::string(kGpxStart) +
          "<wpt lat=\"55.751244\" lon=\"37.618423\">\n<name>tracks.bin</name>\n</wpt>\n</gpx>\n"},
     {TrackFormat::kml, &kNoTracks, std::string(kKmlStart) + "</Document>\n</kml>\n"},
     {TrackFormat::kml, &kHeaderOnly,
      std::string(kKmlStart) + "<Placemark>\n<name>tracks.bin</name>\n</Placemark>\n</Document>\n</kml>\n"},
-    {TrackFormat::kml, &kOnePoint,
+    {TrackFormat::kml, &kOnePointAndOneLeftOut,
      std::string(kKmlStart) +
          "<Placemark>\n<name>tracks.bin</name>\n<Point>\n<coordinates>37.618423,55.751244</coordinates>\n"
          "</Point>\n</Placemark>\n</Document>\n</kml>\n"},
@@ -105,7 +109,7 @@ const ShapeCase kShapeCases[] = {
     {TrackFormat::geojson, &kHeaderOnly,
      std::string(kGeoJsonStart) +
          "\n{\"type\":\"Feature\",\"properties\":{\"name\":\"tracks.bin\"},\"geometry\":null}\n]}\n"},
-    {TrackFormat::geojson, &kOnePoint,
+    {TrackFormat::geojson, &kOnePointAndOneLeftOut,
      std::string(kGeoJsonStart) +
          "\n{\"type\":\"Feature\",\"properties\":{\"name\":\"tracks.bin\"},"
          "\"geometry\":{\"type\":\"Point\",\"coordinates\":[37.618423,55.751244]}}\n]}\n"},
@@ -118,8 +122,8 @@ TEST(TrackFormats, GeometryFollowsTheNumberOfPoints) {
         const std::string what = std::string(TrackFormatName(c.format)) + " of " + std::to_string(c.input->size()) + " bytes";
         EXPECT_EQ(run.text, c.document) << what;
         EXPECT_EQ(run.report.status, noTracks ? ConversionStatus::noTracks : ConversionStatus::converted) << what;
-        EXPECT_EQ(run.report.pointsWritten, c.input == &kOnePoint ? 1u : 0u) << what;
-        EXPECT_EQ(run.report.pointsLeftOut, c.input == &kOnePoint ? 1u : 0u) << what;
+        EXPECT_EQ(run.report.pointsWritten, c.input == &kOnePointAndOneLeftOut ? 1u : 0u) << what;
+        EXPECT_EQ(run.report.pointsLeftOut, c.input == &kOnePointAndOneLeftOut ? 1u : 0u) << what;
     }
 }
 

@@ -115,38 +115,28 @@ std::string Wide2Narrow(const std::wstring& text) {
     return narrow;
 }
 
-// Wine starts a Linux program named by its path like a Windows one.
+// import writes the picture under a name of its own, and the shell gives it
+// its name once it is whole (or import's message the name NAME.failed): Wine
+// does not wait for a Linux process, so the name appearing is the sign.
 void Screenshot(const std::string& name) {
-    const std::string file = std::string(QUORVANE_E2E_RESULTS) + "/" + name + ".png";
-    DeleteFileW((L"Z:" + Narrow2Wide(file)).c_str());
-    std::wstring command = L"/usr/bin/import -window root " + Narrow2Wide(file);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "cannot start import for the screenshot " << file;
+    const std::string base = std::string(QUORVANE_E2E_RESULTS) + "/" + name;
+    const std::string picture = base + ".png", part = base + ".part.png", told = base + ".err", failed = base + ".failed";
+    const std::wstring picturePath = L"Z:" + Narrow2Wide(picture), failedPath = L"Z:" + Narrow2Wide(failed);
+    DeleteFileW(picturePath.c_str());
+    DeleteFileW(failedPath.c_str());
+    const std::string script = "if /usr/bin/import -window root '" + part + "' 2>'" + told + "'; then /bin/rm -f '" + told +
+                               "'; /bin/mv '" + part + "' '" + picture + "'; else /bin/mv '" + told + "' '" + failed +
+                               "'; fi";
+    if (!RunLinux(L"/bin/sh -c \"" + Narrow2Wide(script) + L"\"",
+                  [&] { return Exists(picturePath) || Exists(failedPath); })) {
+        ADD_FAILURE() << "no screenshot " << picture << " within " << kTimeout.count() << " s";
         return;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // Wine does not wait for a Linux process: wait for the picture instead.
-    const std::wstring picture = L"Z:" + Narrow2Wide(file);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    LONGLONG lastSize = -1;
-    for (;;) {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        const LONGLONG size = GetFileAttributesExW(picture.c_str(), GetFileExInfoStandard, &data)
-                                  ? (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
-                                  : -1;
-        if (size > 0 && size == lastSize) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "no screenshot " << file;
-            return;
-        }
-        lastSize = size;
-        std::this_thread::sleep_for(300ms);
+    if (!Exists(picturePath)) {
+        ADD_FAILURE() << "import took no screenshot " << picture << ": " << ReadBytes(failedPath);
+        return;
     }
-    std::printf("screenshot: %s\n", file.c_str());
+    std::printf("screenshot: %s\n", picture.c_str());
 }
 
 std::wstring TextOf(HWND window) {
@@ -277,7 +267,18 @@ HWND Program::WaitFor(const char* what, const std::function<bool(HWND)>& test, s
     return nullptr;
 }
 
-HWND Program::WaitMainDialog() { return WaitFor("main dialog", IsMainDialog); }
+// The dialog is visible before its modal loop runs, and the loop shows it
+// again (SW_SHOWNORMAL) when it first finds its queue empty, which undoes a
+// minimize that came before: the dialog is returned once the program has
+// waited for input (the system's input-idle event).
+HWND Program::WaitMainDialog() {
+    HWND main = WaitFor("main dialog", IsMainDialog);
+    if (main && WaitForInputIdle(m_process.hProcess, kAnswerMs) != 0) {
+        ADD_FAILURE() << "the main dialog appeared, but the program never waited for input";
+        return nullptr;
+    }
+    return main;
+}
 HWND Program::WaitFileDialog() { return WaitFor("open-file dialog", IsFileDialog); }
 HWND Program::WaitMessageBox() { return WaitFor("message box", IsMessageBox); }
 HWND Program::WaitAboutBox() { return WaitFor("About box", IsAboutBox); }
@@ -414,9 +415,12 @@ void PressKey(WORD virtualKey, WORD modifier) {
     Check(SendInput(count, keys.data(), sizeof(INPUT)) == count, "SendInput");
 }
 
+// The cursor is moved before SetCursorPos returns, and the buttons' input
+// takes the cursor's position when it is queued.
 void ClickAt(POINT point) {
     Check(SetCursorPos(point.x, point.y), "SetCursorPos");
-    std::this_thread::sleep_for(50ms);
+    POINT at = {};
+    Check(GetCursorPos(&at) && at.x == point.x && at.y == point.y, "moving the cursor to the point");
     INPUT buttons[2] = {};
     buttons[0].type = buttons[1].type = INPUT_MOUSE;
     buttons[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;

@@ -73,6 +73,7 @@ public:
     // and returns nullptr after the timeout.
     HWND WaitFor(const char* what, const std::function<bool(HWND)>& test, std::chrono::milliseconds timeout = kTimeout);
 
+    // The main dialog, once the program waits for input in it.
     HWND WaitMainDialog();
     HWND WaitFileDialog();
     HWND WaitMessageBox();

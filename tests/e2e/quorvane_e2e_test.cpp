@@ -10,32 +10,26 @@
 
 #include "conversion/convert.h"
 #include "driver.h"
+#include "fixtures.h"
 #include "framework/message_box.h"
 #include "quorvane_version.h"
 
 namespace {
 
 using namespace e2e;
-using Bytes = std::vector<unsigned char>;
 
 const std::wstring kExe = ProgramUnderTest(QUORVANE_EXE);
 
 const wchar_t kCannotOpenInput[] = L"Не могу открыть файл для чтения";
 const wchar_t kCannotOpenOutput[] = L"Не могу открыть файл для вывода";
-const wchar_t kNoTracks[] = L"Треков в файле не содержится";
+const wchar_t kNoTracksInFile[] = L"Треков в файле не содержится";
 const wchar_t kPltNotTracksBin[] = L"Это файл OziExplorer PLT, а не tracks.bin";
 const wchar_t kDone[] = L"Готово";
 const wchar_t kNoTrackFilesInFolder[] = L"В папке нет ни одного файла tracks.bin";
 const wchar_t kSelectionTooLong[] =
     L"Выбрано слишком много файлов: их имена не помещаются в список. Выберите файлы в несколько приёмов.";
 
-// Two tracks of one point each, told apart by their coordinates.
-const Bytes kMoscow = {
-    0x01, 0x00, 0x00, 0x00,  // header word 0: tracks present
-    0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
-    0x94, 0x39, 0xC0, 0x1A,  // longitude 37.618423
-    0x49, 0x34, 0xA5, 0x27,  // latitude 55.751244
-};
+// A second track of one point, told apart from kOnePoint by its coordinates.
 const Bytes kElsewhere = {
     0x01, 0x00, 0x00, 0x00,  // header word 0: tracks present
     0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
@@ -44,12 +38,6 @@ const Bytes kElsewhere = {
 };
 // A PLT file's first lines, picked by mistake for a tracks.bin.
 const std::string kPltStart = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n";
-const Bytes kNoTrackFile = {
-    0x00, 0x00, 0x00, 0x00,  // header word 0: no tracks
-    0x00, 0x00, 0x00, 0x00,  // header word 1: ignored
-    0x94, 0x39, 0xC0, 0x1A,  // a point that must not be converted
-    0x49, 0x34, 0xA5, 0x27,
-};
 
 // What the conversion core writes for input, converted in place as the
 // program does: the output's bytes, with the path in its header.
@@ -127,7 +115,7 @@ private:
 
         EmptyFullDrive(path_);
         emptied_ = true;
-        WriteBytes(path_ + L"\\first.bin", kMoscow);
+        WriteBytes(path_ + L"\\first.bin", kOnePoint);
         WriteBytes(path_ + L"\\second.bin", kElsewhere);
         FillDrive(path_ + L"\\filler");
         ready_ = !::testing::Test::HasFailure();
@@ -211,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, Closing,
 
 TEST(Batch, GoesOnPastAFileThatCannotBeOpened) {
     const std::wstring folder = FreshFolder(L"batch");
-    WriteBytes(folder + L"\\first.bin", kMoscow);
+    WriteBytes(folder + L"\\first.bin", kOnePoint);
     WriteBytes(folder + L"\\third.bin", kElsewhere);
     Program program(kExe, folder);
     HWND files = program.OpenFileDialog();
@@ -247,8 +235,8 @@ TEST(Batch, CancellingTheFileDialogShowsNothing) {
 
 TEST(Batch, ShowsEachFilesProblemAndGoesOn) {
     const std::wstring folder = FreshFolder(L"problems");
-    WriteBytes(folder + L"\\empty.bin", kNoTrackFile);
-    WriteBytes(folder + L"\\blocked.bin", kMoscow);
+    WriteBytes(folder + L"\\empty.bin", kNoTracks);
+    WriteBytes(folder + L"\\blocked.bin", kOnePoint);
     CreateDirectoryW((folder + L"\\blocked_bin.plt").c_str(), nullptr);  // the output cannot be created
     WriteBytes(folder + L"\\good.bin", kElsewhere);
     Program program(kExe, folder);
@@ -256,7 +244,7 @@ TEST(Batch, ShowsEachFilesProblemAndGoesOn) {
     ASSERT_TRUE(files);
     program.PickFiles(files, folder, {L"empty.bin", L"blocked.bin", L"good.bin"});
 
-    EXPECT_TEXT(kNoTracks, program.TakeMessage());
+    EXPECT_TEXT(kNoTracksInFile, program.TakeMessage());
     EXPECT_TEXT(kCannotOpenOutput, program.TakeMessage());
     EXPECT_TEXT(kDone, program.TakeMessage());
 
@@ -319,7 +307,7 @@ TEST(Drop, TwoFilesConvertAsOneBatch) {
     const std::wstring folder = FreshFolder(L"drop-two");
     const std::wstring first = folder + L"\\first.bin";
     const std::wstring second = folder + L"\\second.bin";
-    WriteBytes(first, kMoscow);
+    WriteBytes(first, kOnePoint);
     WriteBytes(second, kElsewhere);
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
@@ -359,20 +347,20 @@ TEST(Drop, AFolderGivesEveryTracksBinBelowIt) {
     const std::wstring noTracks = root + L"\\a\\Tracks.Bin";
     const std::wstring blocked = root + L"\\B\\c\\TRACKS.BIN";
     const std::wstring deepest = root + L"\\B\\c\\d\\tracks.bin";
-    WriteBytes(top, kMoscow);
-    WriteBytes(noTracks, kNoTrackFile);
-    WriteBytes(blocked, kMoscow);
+    WriteBytes(top, kOnePoint);
+    WriteBytes(noTracks, kNoTracks);
+    WriteBytes(blocked, kOnePoint);
     ASSERT_TRUE(CreateDirectoryW(OutputOf(blocked).c_str(), nullptr));  // its output cannot be created
     WriteBytes(deepest, kElsewhere);
     const std::vector<std::wstring> otherNames = {root + L"\\notes.txt", root + L"\\a\\tracks.bin.bak",
                                                   root + L"\\a\\other.bin", root + L"\\B\\c\\d\\xtracks.bin"};
-    for (const std::wstring& other : otherNames) WriteBytes(other, kMoscow);
+    for (const std::wstring& other : otherNames) WriteBytes(other, kOnePoint);
 
     Program program(kExe, root);
     HWND main = program.WaitMainDialog();
     ASSERT_TRUE(main);
     program.DropFiles(main, {root});
-    EXPECT_TEXT(kNoTracks, program.TakeMessage());          // a\Tracks.Bin
+    EXPECT_TEXT(kNoTracksInFile, program.TakeMessage());    // a\Tracks.Bin
     EXPECT_TEXT(kCannotOpenOutput, program.TakeMessage());  // B\c\TRACKS.BIN
     EXPECT_TEXT(kDone, program.TakeMessage());
 
@@ -387,7 +375,7 @@ TEST(Drop, AFolderWithoutTracksBinSaysSo) {
     const std::wstring folder = FreshFolder(L"drop-none");
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\inner").c_str(), nullptr));
     const std::vector<std::wstring> otherNames = {folder + L"\\track.bin", folder + L"\\inner\\tracks.bin.bak"};
-    for (const std::wstring& other : otherNames) WriteBytes(other, kMoscow);
+    for (const std::wstring& other : otherNames) WriteBytes(other, kOnePoint);
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
     ASSERT_TRUE(main);
@@ -419,17 +407,17 @@ TEST(Drop, FilesAndFoldersTogetherInTheDropsOrder) {
     const std::wstring without = folder + L"\\without";
     ASSERT_TRUE(CreateDirectoryW(withTracks.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(without.c_str(), nullptr));
-    WriteBytes(noTracks, kNoTrackFile);
-    WriteBytes(unfit, kMoscow);
+    WriteBytes(noTracks, kNoTracks);
+    WriteBytes(unfit, kOnePoint);
     WriteBytes(good, kElsewhere);
-    WriteBytes(withTracks + L"\\tracks.bin", kMoscow);
+    WriteBytes(withTracks + L"\\tracks.bin", kOnePoint);
 
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
     ASSERT_TRUE(main);
     program.DropFiles(main, {noTracks, without, unfit, withTracks, good});
     EXPECT_TEXT(kNoTrackFilesInFolder, program.TakeMessage());
-    EXPECT_TEXT(kNoTracks, program.TakeMessage());
+    EXPECT_TEXT(kNoTracksInFile, program.TakeMessage());
     EXPECT_TEXT(kCannotOpenInput, program.TakeMessage());
     EXPECT_TEXT(kDone, program.TakeMessage());
 
@@ -444,7 +432,7 @@ TEST(Drop, ACyrillicFolderName) {
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\День 2").c_str(), nullptr));
     const std::wstring first = folder + L"\\tracks.bin";
     const std::wstring second = folder + L"\\День 2\\TRACKS.bin";
-    WriteBytes(first, kMoscow);
+    WriteBytes(first, kOnePoint);
     WriteBytes(second, kElsewhere);
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
@@ -533,17 +521,10 @@ TEST(SystemMenu, MinimizeAndRestoreWorkAsUsual) {
     Program program(kExe, folder);
     HWND main = program.WaitMainDialog();
     ASSERT_TRUE(main);
-    // Wine may undo a minimize that comes while it still maps the new window:
-    // the command is given again then, as a person would click again.
-    bool minimized = false;
-    for (int attempt = 0; attempt < 3 && !minimized; ++attempt) {
-        PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        minimized = WaitUntil([&] { return IsIconic(main) != FALSE; }, 2s);
-        Sleep(300);
-        minimized = minimized && IsIconic(main);
-    }
-    EXPECT_TRUE(minimized);
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) != FALSE; }));
     Screenshot("main-dialog-minimized");
+    EXPECT_TRUE(IsIconic(main));  // and stayed so
     PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) == FALSE; }));
     Click(main, IDCANCEL);
@@ -576,7 +557,7 @@ TEST(LargeSelection, EveryFileIsConverted) {
     std::vector<std::wstring> names;
     for (int i = 0; i < 200; ++i) {
         names.push_back(L"track " + std::to_wstring(1000 + i) + L" of the long walk along the river.bin");
-        WriteBytes(folder + L"\\" + names.back(), i % 2 ? kMoscow : kElsewhere);
+        WriteBytes(folder + L"\\" + names.back(), i % 2 ? kOnePoint : kElsewhere);
     }
     Program program(kExe, folder);
     HWND files = program.OpenFileDialog();
@@ -597,7 +578,7 @@ TEST(LargeSelection, ASelectionThatDoesNotFitIsSaid) {
     const std::wstring folder = FreshFolder(L"too-many");
     std::vector<std::wstring> names;
     for (int i = 0; i < 1400; ++i) names.push_back(std::wstring(180, L'x') + std::to_wstring(10000 + i) + L".bin");
-    WriteBytes(folder + L"\\" + names.front(), kMoscow);
+    WriteBytes(folder + L"\\" + names.front(), kOnePoint);
     Program program(kExe, folder);
     HWND files = program.OpenFileDialog();
     ASSERT_TRUE(files);
@@ -661,12 +642,12 @@ TEST_P(CommandLine, ConvertsAsOneBatchAndEnds) {
     for (const wchar_t* inner : {L"\\Треки похода", L"\\tree", L"\\tree\\a", L"\\tree\\B", L"\\tree\\B\\c"}) {
         ASSERT_TRUE(CreateDirectoryW((folder + inner).c_str(), nullptr));
     }
-    WriteBytes(folder + L"\\first.bin", kMoscow);
-    WriteBytes(folder + L"\\a-трек 中.bin", kMoscow);
+    WriteBytes(folder + L"\\first.bin", kOnePoint);
+    WriteBytes(folder + L"\\a-трек 中.bin", kOnePoint);
     WriteBytes(folder + L"\\Треки похода\\второй трек.bin", kElsewhere);
-    WriteBytes(folder + L"\\tree\\tracks.bin", kMoscow);
-    WriteBytes(folder + L"\\tree\\a\\Tracks.Bin", kNoTrackFile);
-    WriteBytes(folder + L"\\tree\\B\\other.bin", kMoscow);
+    WriteBytes(folder + L"\\tree\\tracks.bin", kOnePoint);
+    WriteBytes(folder + L"\\tree\\a\\Tracks.Bin", kNoTracks);
+    WriteBytes(folder + L"\\tree\\B\\other.bin", kOnePoint);
     WriteBytes(folder + L"\\tree\\B\\c\\tracks.bin", kElsewhere);
     WriteBytes(folder + L"\\день.plt", Bytes(kPltStart.begin(), kPltStart.end()));
 
@@ -691,7 +672,7 @@ const CommandLineCase kCommandLines[] = {
     // Every tracks.bin below the folder, in the order of their paths.
     {"AFolderTree",
      {L"tree"},
-     {kNoTracks, kDone},
+     {kNoTracksInFile, kDone},
      {L"\\tree\\tracks.bin", L"\\tree\\a\\Tracks.Bin", L"\\tree\\B\\c\\tracks.bin"},
      {L"\\tree\\B\\other.bin", L"\\first.bin"}},
     // A track file of a text format: refused by name, nothing written for it.
@@ -705,7 +686,7 @@ const CommandLineCase kCommandLines[] = {
     {"FilesThatCannotBeOpenedAmongOthers",
      {L"\\first.bin", L"missing.bin", L"\\a-трек 中.bin", L"\\Треки похода\\второй трек.bin",
       L"\\tree\\a\\Tracks.Bin"},
-     {kCannotOpenInput, kCannotOpenInput, kNoTracks, kDone},
+     {kCannotOpenInput, kCannotOpenInput, kNoTracksInFile, kDone},
      {L"\\first.bin", L"\\Треки похода\\второй трек.bin", L"\\tree\\a\\Tracks.Bin"},
      {L"\\a-трек 中.bin", L"\\tree\\tracks.bin"}},
 };
@@ -774,9 +755,9 @@ TEST_P(FolderWalk, EndsOnALinkLoopAndNamesWhatItLeavesOut) {
     const std::wstring inside = root + L"\\sub\\tracks.bin";
     const std::wstring unfit = root + L"\\中\\tracks.bin";   // 中 is not in Windows-1251
     const std::wstring lookAlike = root + L"\\é\\tracks.bin";  // nor é, which the ANSI functions read as "e"
-    WriteBytes(top, kMoscow);
-    WriteBytes(inside, kNoTrackFile);
-    WriteBytes(unfit, kMoscow);
+    WriteBytes(top, kOnePoint);
+    WriteBytes(inside, kNoTracks);
+    WriteBytes(unfit, kOnePoint);
     WriteBytes(lookAlike, kElsewhere);
 
     const std::wstring link = root + L"\\sub\\up";
@@ -797,7 +778,7 @@ TEST_P(FolderWalk, EndsOnALinkLoopAndNamesWhatItLeavesOut) {
     }
 
     const std::vector<std::wstring> messages = {
-        kNoTracks,  // sub\tracks.bin, once
+        kNoTracksInFile,  // sub\tracks.bin, once
         kDone,
         LeftOutMessage({root + L"\\?\\tracks.bin", root + L"\\?\\tracks.bin"}),
     };

@@ -16,8 +16,7 @@ source "$(dirname "$0")/lib.sh"
 cd "$scratch"
 
 if [ -z "${DISPLAY:-}" ]; then
-  echo "skip: no display (DISPLAY is not set); scripts/test.sh runs this under Xvfb"
-  exit 0
+  skip_test "no display (DISPLAY is not set); scripts/test.sh runs this under Xvfb"
 fi
 
 readonly done_text="Готово"

@@ -10,6 +10,10 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 program=$(realpath "$program")
 readback=$repo/tests/readback/plt_readback.sh
 
+# The exit status of a test that cannot run here, registered with CTest as
+# its SKIP_RETURN_CODE (QUORVANE_SKIP_STATUS in tests/CMakeLists.txt).
+readonly skip_status=77
+
 passed=0 failed=0 skipped=0
 case_name=
 case_failed=0
@@ -42,10 +46,23 @@ skip() {
   skipped=$((skipped + 1))
 }
 
-# finish: prints the tally and exits 1 when a case failed.
+# skip_test REASON: nothing of the test can run here; says why and exits
+# with skip_status.
+skip_test() {
+  echo "skip: $*"
+  exit "$skip_status"
+}
+
+# finish: prints the tally and exits: 1 when a case failed or none ran,
+# skip_status when every case was skipped, else 0.
 finish() {
   echo "$passed passed, $failed failed, $skipped skipped"
-  [ "$failed" = 0 ]
+  [ "$failed" = 0 ] || exit 1
+  if [ "$passed" = 0 ]; then
+    [ "$skipped" != 0 ] || { echo "FAIL no case ran"; exit 1; }
+    skip_test "every case was skipped"
+  fi
+  exit 0
 }
 
 # The scratch folder, world-readable so that an unprivileged user can reach

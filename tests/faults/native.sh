@@ -182,8 +182,8 @@ else
   expect 1 "tracks2plt: walk/locked: cannot list: Permission denied"
   [ -e walk/tracks_bin.plt ] || problem "walk/tracks.bin not converted"
   chmod 755 walk/locked
+  end
 fi
-end
 
 begin "the system reports a read error"
 # Reading a process's memory at address 0 fails with an I/O error.

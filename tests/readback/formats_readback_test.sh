@@ -49,7 +49,6 @@ if [ "$program_kind" = wine ]; then
   reads_back_as "трек.bin" "трек_bin.gpx" "$(windows_path "трек.bin")"
   end
   finish
-  exit
 fi
 
 # The fixture of the golden files: a header, four points (one dropped, one
