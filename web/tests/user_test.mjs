@@ -559,11 +559,18 @@ describe('the list', () => {
     const root = writeTree({ 'odd.bin': odd, 'after.bin': walk });
     const page = await engine.open();
     await page.evaluate(() => {
-      const write = Number.prototype.toLocaleString;
-      Number.prototype.toLocaleString = function (...args) {
-        if (Number(this) === 777) throw new Error('777 cannot be written');
-        return write.apply(this, args);
-      };
+      // A formatter's format is a getter of a function bound to it.
+      const { get } = Object.getOwnPropertyDescriptor(Intl.NumberFormat.prototype, 'format');
+      Object.defineProperty(Intl.NumberFormat.prototype, 'format', {
+        get() {
+          const write = get.call(this);
+          return (value) => {
+            if (Number(value) === 777) throw new Error('777 cannot be written');
+            return write(value);
+          };
+        },
+        configurable: true,
+      });
       return true;
     });
     await page.setFiles('#pick-files', ['odd.bin', 'after.bin'].map((name) => join(root, name)));

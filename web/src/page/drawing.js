@@ -10,16 +10,17 @@ const kFrameMs = 8;
 
 /** @type {(() => void)[]} */
 const waiting = [];
-let scheduled = false;
+/** @type {object | null} */
+let scheduled = null;  // the coming frame's token, till it has drawn
 
 // The next frame draws what waits; a page that paints no frame (hidden)
-// draws soon all the same.
+// draws soon all the same. Of the two calls, only the first draws.
 function schedule() {
   if (scheduled) return;
-  scheduled = true;
+  const token = scheduled = {};
   const frame = () => {
-    if (!scheduled) return;
-    scheduled = false;
+    if (scheduled !== token) return;
+    scheduled = null;
     const end = performance.now() + kFrameMs;
     while (waiting.length > 0 && performance.now() < end) /** @type {() => void} */ (waiting.shift())();
     if (waiting.length > 0) schedule();

@@ -45,11 +45,29 @@ export function text(key, values = {}) {
   /** @type {TextForms} */
   const forms = kTexts[language][key];
   const chosen = typeof forms === 'string' ? forms
-    : forms[new Intl.PluralRules(language).select(Number(values.count))] ?? forms.other;
+    : forms[formatter(Intl.PluralRules, {}).select(Number(values.count))] ?? forms.other;
   return chosen.replace(/\{(\w+)\}/g, (_, name) => {
     const value = values[name];
     return typeof value === 'number' ? number(value) : value;
   });
+}
+
+// The language's formatter of a kind (Intl.NumberFormat, ...) with options,
+// made once: making one costs far more than using it, and a list of a
+// thousand files writes many numbers.
+/** @type {Map<string, any>} */
+const formatters = new Map();
+/**
+ * @template T
+ * @param {new (language: string, options: object) => T} Kind
+ * @param {object} options
+ * @returns {T}
+ */
+function formatter(Kind, options) {
+  const key = `${Kind.name} ${language} ${JSON.stringify(options)}`;
+  let made = formatters.get(key);
+  if (!made) formatters.set(key, made = new Kind(language, options));
+  return made;
 }
 
 // A number with digits decimals, as the language writes it.
@@ -57,8 +75,8 @@ export function text(key, values = {}) {
  * @param {number} value
  * @param {number} [digits]
  */
-export const number = (value, digits = 0) => value.toLocaleString(language, {
-  minimumFractionDigits: digits, maximumFractionDigits: digits });
+export const number = (value, digits = 0) => formatter(Intl.NumberFormat, {
+  minimumFractionDigits: digits, maximumFractionDigits: digits }).format(value);
 
 // Metres as the person typed them: every decimal of the value, none added.
 /** @param {number} value */
@@ -75,8 +93,8 @@ export const decimal = (written) => (language === 'ru' ? written.replace('.', ',
 
 // A file's last change, to the minute: a daily log's day and end.
 /** @param {number} milliseconds */
-export const dateOf = (milliseconds) => new Date(milliseconds).toLocaleString(language, {
-  day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' });
+export const dateOf = (milliseconds) => formatter(Intl.DateTimeFormat, {
+  day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' }).format(milliseconds);
 
 // A size in bytes, kB or MB (of 1,000 and 1,000,000 bytes).
 /** @param {number} bytes */

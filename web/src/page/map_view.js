@@ -24,6 +24,73 @@ import { languageChanged, number, text } from './language.js';
  * @typedef {{ naming?: 'trackStart' | 'trackEnd', path?: string }} MarkOptions
  */
 
+/**
+ * The members of Leaflet's canvas (1.9) that drawing an added layer on top
+ * needs: private to Leaflet, whose canvas redraws every layer in the region
+ * of any change; used by AddingCanvas alone.
+ * @typedef {{ _map: L.Map | null, _layers: Record<number, L.Path>, _drawing: boolean,
+ *             _redrawRequest: number | null, _adding: L.Path[] | null, _ctx: CanvasRenderingContext2D,
+ *             _redraw(): void, _extendRedrawBounds(layer: L.Path): void }} CanvasInternals
+ */
+
+// Leaflet's canvas renderer, but a layer added is drawn on top of what the
+// canvas holds, as a redraw would draw it, in place of the canvas being
+// cleared and every layer drawn again: the tracks of a batch are added a
+// frame's worth at a time, and a canvas redrawing all of them each frame
+// would draw the first ones once a frame. Any other change redraws as
+// Leaflet does.
+const canvas = /** @type {Record<string, Function>} */ (/** @type {unknown} */ (L.Canvas.prototype));
+const AddingCanvas = L.Canvas.extend({
+  /**
+   * @this {CanvasInternals}
+   * @param {L.Path} layer
+   */
+  _addPath(layer) {
+    if (!this._map) return;
+    if (this._redrawRequest && !this._adding) {
+      canvas._addPath.call(this, layer);
+      return;
+    }
+    (this._adding ||= []).push(layer);
+    this._redrawRequest ||= L.Util.requestAnimFrame(this._redraw, this);
+  },
+
+  // A redraw of a region: the layers being added are drawn with it.
+  /**
+   * @this {CanvasInternals}
+   * @param {L.Path} layer
+   */
+  _requestRedraw(layer) {
+    if (this._adding) for (const added of this._adding.splice(0)) this._extendRedrawBounds(added);
+    this._adding = null;
+    canvas._requestRedraw.call(this, layer);
+  },
+
+  /** @this {CanvasInternals} */
+  _updatePaths() {
+    this._adding = null;
+    canvas._updatePaths.call(this);
+  },
+
+  /** @this {CanvasInternals} */
+  _redraw() {
+    const adding = this._adding;
+    this._adding = null;
+    if (!adding) {
+      canvas._redraw.call(this);
+      return;
+    }
+    this._redrawRequest = null;
+    this._ctx.save();
+    this._drawing = true;
+    for (const layer of adding) {
+      if (this._layers[L.stamp(layer)]) /** @type {L.Path & { _updatePath(): void }} */ (layer)._updatePath();
+    }
+    this._drawing = false;
+    this._ctx.restore();
+  },
+});
+
 export const mapView = (() => {
   const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   const kPadding = 20;
@@ -32,7 +99,7 @@ export const mapView = (() => {
   // would glide.
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
   const container = element('#map');
-  const map = L.map(container, { preferCanvas: true, worldCopyJump: true, zoomAnimation: !reducedMotion(),
+  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new AddingCanvas()), worldCopyJump: true, zoomAnimation: !reducedMotion(),
                                  fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
                                  zoomControl: false })
     .setView([45, 60], 2);
@@ -147,12 +214,12 @@ export const mapView = (() => {
      * @returns {Drawn}
      */
     track(drawn, colour, path) {
-      /** @type {L.LatLngTuple[]} */
+      /** @type {L.LatLng[]} */
       const points = [];
-      for (let i = 0; i < drawn.length; i += 2) points.push([drawn[i], drawn[i + 1]]);
+      for (let i = 0; i < drawn.length; i += 2) points.push(new L.LatLng(drawn[i], drawn[i + 1]));
       const line = L.polyline(points, { color: colour, weight: 3, opacity: 0.9 });
       /**
-       * @param {L.LatLngTuple} point
+       * @param {L.LatLng} point
        * @param {string} fill
        * @param {'trackStart' | 'trackEnd'} naming
        */

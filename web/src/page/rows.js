@@ -113,7 +113,7 @@ export const rows = (() => {
     $('.facts', row).hidden = !report || report.status !== 'converted';
     if (!report) {
       row.classList.remove('many-points');
-      placePltNote();
+      placePltNote(row);
     }
     $('.on-map', row).hidden = !state.drawn;
     $('.swatch', row).hidden = !state.drawn;
@@ -145,14 +145,27 @@ export const rows = (() => {
       link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.name }));
     }
     row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
-    placePltNote();
+    placePltNote(row);
   }
 
   // The note on PLTs of many points is said once, on the first row of the
-  // list it concerns, above the others.
-  function placePltNote() {
-    const concerned = document.querySelector('#list > li.many-points');
-    for (const note of elements('#list .plt-note')) note.hidden = !concerned || !concerned.contains(note);
+  // list it concerns, above the others: placed anew as a row changes, the
+  // list looked through only when the row that has it no longer needs it.
+  /** @type {HTMLElement | null} */
+  let noted = null;
+  /** @param {HTMLElement} row */
+  function placePltNote(row) {
+    if (noted && !noted.isConnected) noted = null;
+    const concerns = row.classList.contains('many-points');
+    const before = (/** @type {HTMLElement} */ a, /** @type {HTMLElement} */ b) =>
+      Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+    let first = noted;
+    if (concerns && (!noted || before(row, noted))) first = row;
+    else if (!concerns && noted === row) first = document.querySelector('#list > li.many-points');
+    if (first === noted) return;
+    if (noted) $('.plt-note', noted).hidden = true;
+    if (first) $('.plt-note', first).hidden = false;
+    noted = first;
   }
 
   /**

@@ -61,7 +61,8 @@ self.onmessage = ({ data: message }) => {
     // Each kind's own job: TypeScript cannot follow the kind through an index.
     return jobs[job.kind](core, /** @type {any} */ (job));
   }).then(
-    (answer) => tellPage({ kind: 'answered', id: job.id, answer }),
+    // A look's points drawn are given away, not copied.
+    (answer) => tellPage({ kind: 'answered', id: job.id, answer }, 'outline' in answer ? [answer.outline.drawn.buffer] : []),
     (error) => {
       if (error instanceof Cancelled) {
         tellPage({ kind: 'cancelled', id: job.id });
