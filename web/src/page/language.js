@@ -83,7 +83,7 @@ export const number = (value, digits = 0) => formatter(Intl.NumberFormat, {
 export function metresText(value) {
   const written = String(value);
   const decimals = written.includes('e') ? 20 : (written.split('.')[1] || '').length;
-  return value.toLocaleString(language, { maximumFractionDigits: Math.min(decimals, 20) });
+  return formatter(Intl.NumberFormat, { maximumFractionDigits: Math.min(decimals, 20) }).format(value);
 }
 
 // A decimal written by the core (a coordinate, "55.727578"), with the
