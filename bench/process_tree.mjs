@@ -60,3 +60,8 @@ export const childrenMemory = (pid) => treeMemory(pid) - memory(pid);
 // they touched memory that was not yet theirs.
 export const treeFaults = (pid) => treeSum(pid, (member) => Number(statFields(member)[7]));
 
+
+// The processor time the processes below pid (not pid itself) have used so
+// far, in clock ticks (utime and stime, fields 14 and 15 of stat).
+const ticks = (member) => Number(statFields(member)[11]) + Number(statFields(member)[12]);
+export const childrenTicks = (pid) => treeSum(pid, ticks) - ticks(pid);

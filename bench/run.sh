@@ -9,8 +9,10 @@
 # Quorvane.html, converting the same input in chromium, beside tracks2plt
 # (bench/web.mjs), and a third its PLT in chromium, firefox-esr and WebKit side
 # by side (bench/web_engines.mjs), with each engine's floor and its core
-# alone; a last "Download all" of two batches in every engine
-# (bench/web_zip.mjs).
+# alone; "Download all" of two batches in every engine (bench/web_zip.mjs);
+# and, last, the page given a year of daily logs and 1,000 short logs in
+# every engine, opened from disk and served, beside each engine's floor
+# (bench/web_batches.mjs).
 #
 #   bash bench/run.sh
 #
@@ -202,6 +204,15 @@ for day in 1 2 3 4 5 6; do python3 "$repo/bench/hike/make_hike.py" 200000 "zip/h
 for day in $(seq -w 1 30); do python3 "$repo/bench/hike/make_hike.py" 487500 "zip/logs/day$day.bin" "$((10#$day))"; done
 zip_table=$(node "$repo/bench/web_zip.mjs" "$build/web/Quorvane.html" "${BENCH_ZIP_BEFORE:--}" zip/hikes zip/logs)
 rm -rf zip
+# The page on big batches in every engine and origin, beside each engine's
+# floor (bench/web_batches.mjs): a year of daily logs (365 hikes of 3,000 to
+# 9,000 points, 17 MB) and 1,000 short logs (200 to 900 points), a folder of
+# a logger's days, a tracks.bin in each day's subfolder.
+echo "bench: the page on big batches in every engine" >&2
+python3 "$repo/bench/hike/make_days.py" batches/daily 365 3000 9000
+python3 "$repo/bench/hike/make_days.py" batches/short 1000 200 900 2027
+batches_table=$(node "$repo/bench/web_batches.mjs" "$build/web/Quorvane.html" batches/daily batches/short)
+rm -rf batches
 
 # The table.
 gpsbabel_version=$(gpsbabel -V 2>/dev/null | sed -n 's/.*Version \([0-9.]*\).*/\1/p' | head -n 1)
@@ -247,3 +258,5 @@ echo "The figures of a file shown after it is chosen (timed in the page, medians
 echo "random points, $figures_hike for a hike of as many points."
 echo
 echo "$zip_table"
+echo
+echo "$batches_table"

@@ -16,12 +16,16 @@
 //
 // Beside it, two figures of each engine: its floor, a Blob of the PLT's size
 // made of parts of the page's size (16 MiB) on the click of a link and saved
-// by it; and the core alone, the page's conversion in its worker with the
-// text handed to no Blob (the page made so: a script appended to its
-// worker's, which its policy's hashes do not cover), saving an empty file.
+// by it; and the core alone, on a page of the bench's own: the file read on
+// its thread, handed to a worker of the core (BENCH_CORE, quorvane_core.js
+// with its .wasm beside it; by default the one PAGE was bundled from, in its
+// build's web/), which converts it through the functions the page's worker
+// calls, the text counted and dropped; timed in that page from the file
+// input's change to the worker's answer. Without the core, that column says
+// so.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
@@ -52,18 +56,79 @@ const expected = readFileSync(join(folder, 'tracks_bin.plt'));
 const expectedHash = sha256(expected);
 rmSync(join(folder, 'tracks_bin.plt'));
 
-// The page whose worker converts without making a Blob of the text.
+// The core alone: a page with a file input and a worker of the core, which
+// converts the file's bytes, given whole, in pieces of the page's (1 MiB).
 const work = mkdtempSync(join(tmpdir(), 'quorvane-engines-'));
-const coreOnly = join(work, 'core-only.html');
-const pageText = readFileSync(pagePath, 'utf8');
-const workerEnd = '</script>\n<script type="text/plain" id="blob-maker-source">';
-if (!pageText.includes(workerEnd)) throw new Error('the worker\'s script does not end as expected');
-writeFileSync(coreOnly, pageText.replace(workerEnd, `
-{
-  const { jobs, convertInto } = self.quorvaneWorker;
-  jobs.convert = async (core, job) => ({ report: await convertInto(core, job, 0, job.file, job, () => {}), text: new Blob([]) });
+const corePath = process.env.BENCH_CORE || join(dirname(resolve(pagePath)), 'web', 'quorvane_core.js');
+const corePage = existsSync(corePath) ? join(work, 'core.html') : null;
+if (corePage) {
+  const coreWorker = `
+let core;
+const text = (string) => {
+  const size = core.lengthBytesUTF8(string) + 1;
+  const at = core._malloc(size);
+  core.stringToUTF8(string, at, size);
+  return at;
+};
+onmessage = async ({ data }) => {
+  if (data.wasm) {
+    const module = await WebAssembly.compile(data.wasm);
+    core = await QuorvaneCore({ instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    } });
+    postMessage({ ready: true });
+    return;
+  }
+  let handed = 0;
+  core.onText = (at, size) => { handed += size; };
+  const formatAt = text('plt');
+  const code = core._quorvane_format(formatAt);
+  const pathAt = text(data.name);
+  const outputAt = text(data.output);
+  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), 0, data.bytes.byteLength);
+  [formatAt, pathAt, outputAt].forEach((at) => core._free(at));
+  const piece = core._malloc(1 << 20);
+  const bytes = new Uint8Array(data.bytes);
+  for (let at = 0; at < bytes.length; at += 1 << 20) {
+    const part = bytes.subarray(at, at + (1 << 20));
+    core.HEAPU8.set(part, piece);
+    if (!core._quorvane_feed(piece, part.length)) break;
+  }
+  core._free(piece);
+  const report = JSON.parse(core.UTF8ToString(core._quorvane_finish()));
+  postMessage({ handed, status: report.status });
+};
+`;
+  writeFileSync(corePage, `<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>the core alone</title></head>
+<body><input id="pick-files" type="file">
+<script type="text/plain" id="core">${readFileSync(corePath, 'utf8')}
+${coreWorker}</script>
+<script type="text/plain" id="wasm">${readFileSync(corePath.replace(/\.js$/, '.wasm')).toString('base64')}</script>
+<script>
+window.coreAlone = { ready: false, given: null, answer: null, time: null };
+const source = document.getElementById('core').textContent;
+const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+const wasm = Uint8Array.from(atob(document.getElementById('wasm').textContent), (c) => c.charCodeAt(0));
+worker.onmessage = ({ data }) => {
+  if (data.ready) {
+    coreAlone.ready = true;
+    return;
+  }
+  coreAlone.time = (performance.now() - coreAlone.given) / 1000;
+  coreAlone.answer = data;
+};
+worker.postMessage({ wasm }, [wasm.buffer]);
+const input = document.getElementById('pick-files');
+input.addEventListener('change', async () => {
+  coreAlone.given = performance.now();
+  const bytes = await input.files[0].arrayBuffer();
+  worker.postMessage({ bytes, name: input.files[0].name, output: 'tracks_bin.plt' }, [bytes]);
+});
+</script></body></html>
+`);
 }
-${workerEnd}`));
 
 // A link on page that, clicked, makes a Blob of size bytes from parts of
 // 16 MiB, each filled, and saves it as floor.plt.
@@ -98,14 +163,16 @@ async function pageWithInput(engine) {
   return page;
 }
 
-// Times of rounds of measure(page) on fresh pages of the page at path, in an engine.
-async function timed(engineName, path, measure) {
+// Times of rounds of measure(page) on fresh pages of the page at path, in an
+// engine, each opened by prepare(engine) (by default with the input given
+// and looked at).
+async function timed(engineName, path, measure, prepare = pageWithInput) {
   const site = await openSite(path, origin);
   const engine = await launch(engineName, site);
   const times = [];
   try {
     for (let round = 0; round < rounds; ++round) {
-      const page = await pageWithInput(engine);
+      const page = await prepare(engine);
       times.push(await measure(page));
       await page.close();
     }
@@ -136,15 +203,21 @@ try {
       if (saved.bytes.length !== expected.length) throw new Error(`${name}: the floor's Blob has ${saved.bytes.length} bytes`);
       return time;
     });
-    const core = await timed(name, coreOnly, async (page) => {
-      const started = process.hrtime.bigint();
-      const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });
-      const time = seconds(started);
-      if (saved.bytes.length !== 0) throw new Error(`${name}: the core alone saved ${saved.bytes.length} bytes`);
+    const core = corePage && await timed(name, corePage, async (page) => {
+      await page.setFiles('#pick-files', resolve(input));
+      await page.waitFor(() => window.coreAlone.answer !== null, null, { timeout: 600000 });
+      const { answer, time } = await page.evaluate(() => window.coreAlone);
+      if (answer.status !== 'converted' || answer.handed !== expected.length) {
+        throw new Error(`${name}: the core alone wrote ${answer.handed} bytes (${answer.status}), not ${expected.length}`);
+      }
       return time;
+    }, async (engine) => {
+      const page = await engine.open({ tiles: false });
+      await page.waitFor(() => window.coreAlone.ready, null, { timeout: 120000 });
+      return page;
     });
     rows.push({ name, version: converted.version, time: median(converted.times), times: converted.times,
-                floor: median(floor.times), core: median(core.times) });
+                floor: median(floor.times), core: core ? median(core.times) : null });
   }
 } finally {
   rmSync(work, { recursive: true });
@@ -159,6 +232,6 @@ console.log('|---|---:|---:|---:|---:|---:|');
 for (const row of rows) {
   console.log(`| ${row.version} | ${(points / row.time / 1e6).toFixed(2)} M | ${row.time.toFixed(2)} s ` +
               `(${row.times.map((time) => time.toFixed(2)).join(', ')}) | ${(row.time / native).toFixed(1)}x the time | ` +
-              `${row.floor.toFixed(2)} s | ${row.core.toFixed(2)} s |`);
+              `${row.floor.toFixed(2)} s | ${row.core === null ? `no core at ${corePath}` : `${row.core.toFixed(2)} s`} |`);
 }
 console.log(`| tracks2plt | ${(points / native / 1e6).toFixed(2)} M | ${native.toFixed(2)} s | | | |`);

@@ -17,9 +17,8 @@ EARTH_RADIUS = 6371008.8  # metres
 CODES_PER_DEGREE = 4294967295 / 360
 
 
-def main():
-    points, path = int(sys.argv[1]), sys.argv[2]
-    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 20260615)
+def hike(points, rng):
+    """The bytes of a tracks.bin of a hike of POINTS points, drawn from rng."""
     north, east = 0.0, 0.0  # the walker, in metres from the start
     heading = rng.uniform(0, 2 * math.pi)
     turn = 0.0  # radians a second
@@ -47,8 +46,14 @@ def main():
         lon = start_lon + math.degrees((east + noise_east + rng.gauss(0, 0.3)) /
                                        (EARTH_RADIUS * math.cos(math.radians(start_lat))))
         records.append(struct.pack('<II', round(lon * CODES_PER_DEGREE), round(lat * CODES_PER_DEGREE)))
+    return b''.join(records)
+
+
+def main():
+    points, path = int(sys.argv[1]), sys.argv[2]
+    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 20260615)
     with open(path, 'wb') as out:
-        out.write(b''.join(records))
+        out.write(hike(points, rng))
 
 
 if __name__ == '__main__':
