@@ -10,23 +10,32 @@ const kFrameMs = 8;
 
 /** @type {(() => void)[]} */
 const waiting = [];
-/** @type {object | null} */
-let scheduled = null;  // the coming frame's token, till it has drawn
+let scheduled = false;
 
-// The next frame draws what waits; a page that paints no frame (hidden)
-// draws soon all the same. Of the two calls, only the first draws.
+// Calls then() in the next frame, or soon where the page paints none
+// (hidden), once whichever comes first.
+/** @param {() => void} then */
+export function nextFrame(then) {
+  let called = false;
+  const once = () => {
+    if (called) return;
+    called = true;
+    then();
+  };
+  requestAnimationFrame(once);
+  setTimeout(once, 100);
+}
+
+// The next frame draws what waits, as much as fits in it.
 function schedule() {
   if (scheduled) return;
-  const token = scheduled = {};
-  const frame = () => {
-    if (scheduled !== token) return;
-    scheduled = null;
+  scheduled = true;
+  nextFrame(() => {
+    scheduled = false;
     const end = performance.now() + kFrameMs;
     while (waiting.length > 0 && performance.now() < end) /** @type {() => void} */ (waiting.shift())();
     if (waiting.length > 0) schedule();
-  };
-  requestAnimationFrame(frame);
-  setTimeout(frame, 100);
+  });
 }
 
 // draw() runs in a coming frame, after those given before it.

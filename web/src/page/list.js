@@ -4,6 +4,7 @@ import { announce, showBatchProblem, showNotice } from './announcer.js';
 import { Run, batch } from './batch.js';
 import { element } from './dom.js';
 import { unoffer } from './downloads.js';
+import { nextFrame } from './drawing.js';
 import { additionOf, downloadOf, lookAt, rowAtWork, showProgress, shownBox } from './files.js';
 import { text } from './language.js';
 import { mapView } from './map_view.js';
@@ -20,11 +21,11 @@ import { Cancelled, workers } from './pool.js';
 
 const kColours = ['#d7301f', '#2b8cbe', '#31a354', '#88419d', '#fe9929', '#1c9099', '#e7298a', '#525252'];
 
-// Every file of entries looked at in owned, side by side, those of addition drawn together.
+// Every file of entries looked at in owned, side by side, their tracks drawn together with addition's.
 /**
  * @param {Run} owned
  * @param {Entry[]} entries
- * @param {Addition} addition
+ * @param {Addition | null} addition
  */
 function work(owned, entries, addition) {
   for (const entry of entries) {
@@ -122,12 +123,42 @@ export function addFiles(found) {
   }
   const added = fresh.map(({ file, path }) => newEntry(file, path));
   batch.entries.push(...added);
-  element('#list').append(...added.map((entry) => entry.row));
   element('#batch').hidden = false;
   showProgress(owned);
-  const entries = [...again, ...added];
-  work(owned, entries, additionOf(entries));
+  const addition = additionOf([...again, ...added]);
+  work(owned, again, addition);
+  listInFrames(owned, added, addition);
 }
+
+// The rows put on the list at the most in a frame: a thousand files given
+// at once are listed in a few frames, the page answering between them.
+const kRowsAFrame = 50;
+let rowsWaiting = 0;
+
+// Puts the rows of entries on the list, kRowsAFrame of them a frame, each
+// looked at in the batch's run once it is there (with addition while
+// owned is that run); Clear ends it.
+/**
+ * @param {Run} owned
+ * @param {Entry[]} entries
+ * @param {Addition} addition
+ */
+function listInFrames(owned, entries, addition) {
+  const listed = entries.slice(0, kRowsAFrame);
+  element('#list').append(...listed.map((entry) => entry.row));
+  const run = batch.run;
+  if (run) work(run, listed, run === owned ? addition : null);
+  const rest = entries.slice(kRowsAFrame);
+  if (rest.length === 0) return;
+  rowsWaiting += rest.length;
+  nextFrame(() => {
+    rowsWaiting -= rest.length;
+    if (batch.entries.includes(rest[0])) listInFrames(owned, rest, addition);
+  });
+}
+
+// The rows not yet on the list.
+export const rowsNotListed = () => rowsWaiting;
 
 // The downloads of owned are no longer offered: their Blobs released.
 /** @param {Run} owned */

@@ -11,7 +11,7 @@ import { showNotice } from './announcer.js';
 import { batch } from './batch.js';
 import { drawingsWaiting } from './drawing.js';
 import { showProgress } from './files.js';
-import { addFiles, clear, resimplify } from './list.js';
+import { addFiles, clear, resimplify, rowsNotListed } from './list.js';
 import { element, elements } from './dom.js';
 import { currentLanguage, languageChanged, setLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
@@ -61,7 +61,7 @@ setLanguage(currentLanguage(), false);
 // What the page holds, as its tests read it: each file's drawn track, its
 // marks and place, the view, the lines the map holds; the work not yet
 // done (jobs not answered, files not yet looked at, tracks not yet drawn,
-// additions still being found) and what it is, the converter's state, and
+// rows not yet listed, additions still being found) and what it is, the converter's state, and
 // the problems met.
 const filesNotLookedAt = () => (batch.run ? batch.entries.length - batch.run.lookedAt() : 0);
 Object.assign(window, { quorvanePage: {
@@ -93,9 +93,9 @@ Object.assign(window, { quorvanePage: {
     mapView.map.eachLayer((layer) => { if (layer instanceof L.Polyline) ++lines; });
     return lines;
   },
-  busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + pickers.working(),
+  busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + rowsNotListed() + pickers.working(),
   waiting: () => ({ jobs: workers.jobs(), workers: workers.workers(), converter: converter.state,
-                    files: filesNotLookedAt(), drawings: drawingsWaiting(), additions: pickers.working() }),
+                    files: filesNotLookedAt(), drawings: drawingsWaiting(), rows: rowsNotListed(), additions: pickers.working() }),
   jobs: () => workers.jobs(),
   converter: () => converter.state,
   errors: () => [...problems],
