@@ -5,8 +5,8 @@
 // tracks2plt's order; figures that agree after simplifying; the page's
 // language in its figures and kept; one rule for the downloads' names and
 // the zip's, dated entries; the notes where they matter; no flicker; and the
-// page's races: a download tried again, a drop overtaken, the Blob maker and
-// a zip cancelled.
+// page's races: a download tried again, a drop overtaken, a worker that
+// died making a download, and a zip cancelled.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
 //   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
