@@ -1,11 +1,14 @@
-// The tracks go onto the map together, a frame's worth at a time, so that
-// the page answers the person while a long list is drawn. The tracks of
+// The rows' figures are shown and the tracks go onto the map a frame's
+// worth at a time, so that the page answers the person while a long list is
+// shown and drawn. The tracks of
 // files added together wait until each of those files is looked at; then
 // the view is fitted to them once, unless the person has moved the map
 // since they were added, and they are drawn.
 import { mapView } from './map_view.js';
 
-// The drawing done in one frame, at the most, before the next is awaited.
+// The showing and the drawing done in one frame, at the most, before the
+// next is awaited.
+const kShowMs = 12;
 const kFrameMs = 8;
 
 /** @type {(() => void)[]} */
@@ -26,16 +29,31 @@ export function nextFrame(then) {
   setTimeout(once, 100);
 }
 
-// The next frame draws what waits, as much as fits in it.
+/** @type {(() => void)[]} */
+const shows = [];
+
+// The next frame shows what waits to be shown, then draws what waits to be
+// drawn, as much of each as fits in it.
 function schedule() {
   if (scheduled) return;
   scheduled = true;
   nextFrame(() => {
     scheduled = false;
-    const end = performance.now() + kFrameMs;
-    while (waiting.length > 0 && performance.now() < end) /** @type {() => void} */ (waiting.shift())();
-    if (waiting.length > 0) schedule();
+    const start = performance.now();
+    while (shows.length > 0 && performance.now() < start + kShowMs) /** @type {() => void} */ (shows.shift())();
+    while (waiting.length > 0 && performance.now() < start + kFrameMs) /** @type {() => void} */ (waiting.shift())();
+    if (shows.length > 0 || waiting.length > 0) schedule();
   });
+}
+
+// show() runs in a coming frame, after the shows given before it and
+// before any drawing: a row's figures, shown as a frame's worth at a time
+// with the others that came since the last, lay the list out and paint it
+// once for them all.
+/** @param {() => void} show */
+export function showSoon(show) {
+  shows.push(show);
+  schedule();
 }
 
 // draw() runs in a coming frame, after those given before it.
@@ -45,8 +63,8 @@ export function drawSoon(draw) {
   schedule();
 }
 
-// The drawings still waiting for a frame.
-export const drawingsWaiting = () => waiting.length;
+// The shows and drawings still waiting for a frame.
+export const drawingsWaiting = () => shows.length + waiting.length;
 
 // Files added together: each one's track, made once it is looked at, waits
 // until every one of them has been, then the view is fitted to the map's

@@ -7,7 +7,7 @@ import { announce } from './announcer.js';
 import { batch, namesOf } from './batch.js';
 import { element } from './dom.js';
 import { MadeOnce } from './downloads.js';
-import { Addition, drawSoon } from './drawing.js';
+import { Addition, drawSoon, showSoon } from './drawing.js';
 import { text } from './language.js';
 import { mapView } from './map_view.js';
 import { problems } from './problems.js';
@@ -59,9 +59,9 @@ function display(entry, owned, state, keepLine = false) {
   if (state.drawn) mapView.show(state.drawn.group, shownBox(entry).checked);
 }
 
-// The first look at entry's file in owned, made once; its track is drawn
-// with those of addition, where it was added with them, else in the next
-// frames. Resolves once its figures are shown.
+// The first look at entry's file in owned, made once, shown in a coming
+// frame; its track is drawn with those of addition, where it was added
+// with them, else in the next frames. Resolves once its figures are shown.
 /**
  * @param {Run} owned
  * @param {Entry} entry
@@ -79,32 +79,51 @@ export function lookAt(owned, entry, addition = null) {
       state.failure = failureOf(error);
     }
     live(owned.owner);
-    if (!rowAtWork(entry)) rows.progress(entry.row, null);
-    const { look } = state;
-    const outline = look && look.report.status === 'converted' && look.outline.drawn.length > 0 ? look.outline : null;
-    // The figures are shown at once; the track is drawn in a coming frame,
-    // and till then the one shown before stays on the map.
-    /** @type {import('./map_view.js').Drawn | null} */
-    let track = null;
-    showOrFail(entry, owned, state, () => {
-      if (outline) track = mapView.track(outline.drawn, entry.colour, entry.name);
-      display(entry, owned, state, Boolean(track));
-      showProgress(owned);
-      announceOutcome(owned, entry, state);
-    });
-    if (state.failure) track = null;
-    const draw = () => {
-      if (!owned.owner.live || !entry.shown || entry.shown.state !== state || state.failure) return;
-      showOrFail(entry, owned, state, () => {
-        state.drawn = track;
-        display(entry, owned, state);
-      });
-    };
-    const drawn = /** @type {import('./map_view.js').Drawn | null} */ (track);
-    if (addition) addition.arrived(entry, drawn && { group: drawn.group, draw });
-    else if (drawn) drawSoon(draw);
+    await new Promise((shown, cancelled) => showSoon(() => {
+      try {
+        live(owned.owner);
+        showLook(owned, entry, state, addition);
+        shown(undefined);
+      } catch (error) {
+        cancelled(error);
+      }
+    }));
   })();
   return state.looking;
+}
+
+// Shows entry's look (or its failure) in owned on its row: its figures at
+// once, its track drawn in a coming frame, till when the one shown before
+// stays on the map.
+/**
+ * @param {Run} owned
+ * @param {Entry} entry
+ * @param {FileState} state
+ * @param {Addition | null} addition
+ */
+function showLook(owned, entry, state, addition) {
+  if (!rowAtWork(entry)) rows.progress(entry.row, null);
+  const { look } = state;
+  const outline = look && look.report.status === 'converted' && look.outline.drawn.length > 0 ? look.outline : null;
+  /** @type {import('./map_view.js').Drawn | null} */
+  let track = null;
+  showOrFail(entry, owned, state, () => {
+    if (outline) track = mapView.track(outline.drawn, entry.colour, entry.name);
+    display(entry, owned, state, Boolean(track));
+    showProgress(owned);
+    announceOutcome(owned, entry, state);
+  });
+  if (state.failure) track = null;
+  const draw = () => {
+    if (!owned.owner.live || !entry.shown || entry.shown.state !== state || state.failure) return;
+    showOrFail(entry, owned, state, () => {
+      state.drawn = track;
+      display(entry, owned, state);
+    });
+  };
+  const drawn = /** @type {import('./map_view.js').Drawn | null} */ (track);
+  if (addition) addition.arrived(entry, drawn && { group: drawn.group, draw });
+  else if (drawn) drawSoon(draw);
 }
 
 // Runs show(), which shows entry's file in owned; should it throw, that file
