@@ -146,6 +146,7 @@ let rowsWaiting = 0;
 function listInFrames(owned, entries, addition) {
   const listed = entries.slice(0, kRowsAFrame);
   element('#list').append(...listed.map((entry) => entry.row));
+  for (const entry of listed) rows.placePltNote(entry.row);
   const run = batch.run;
   if (run) work(run, listed, run === owned ? addition : null);
   const rest = entries.slice(kRowsAFrame);

@@ -155,6 +155,8 @@ export const rows = (() => {
   let noted = null;
   /** @param {HTMLElement} row */
   function placePltNote(row) {
+    // A row not yet on the list has it placed as it is put there.
+    if (!row.isConnected) return;
     if (noted && !noted.isConnected) noted = null;
     const concerns = row.classList.contains('many-points');
     const before = (/** @type {HTMLElement} */ a, /** @type {HTMLElement} */ b) =>
@@ -197,5 +199,5 @@ export const rows = (() => {
     });
   }
 
-  return { make, progress, progressBar, describe, failureText, clickRowDownload };
+  return { make, progress, progressBar, describe, placePltNote, failureText, clickRowDownload };
 })();
