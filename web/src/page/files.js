@@ -27,7 +27,7 @@ export const shownBox = (entry) => /** @type {HTMLInputElement} */ (element('.sh
 
 // The tracks on the map that their rows show, in the order of the list: a
 // row's track, or the one it showed before while its new one waits to be drawn.
-export const shownTracks = () => batch.entries.flatMap((entry) => {
+const shownTracks = () => batch.entries.flatMap((entry) => {
   const group = (entry.shown && entry.shown.state.drawn && entry.shown.state.drawn.group) || entry.fading;
   return group && shownBox(entry).checked ? [group] : [];
 });

@@ -60,7 +60,7 @@ async function lookedAtFiles(owned) {
  * @param {Format} format
  * @returns {MadeOnce}
  */
-export function mergedOf(owned, format) {
+function mergedOf(owned, format) {
   const { whole } = owned;
   whole.merged[format] ||= new MadeOnce(async () => {
     const files = await lookedAtFiles(owned);

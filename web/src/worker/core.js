@@ -57,7 +57,7 @@ export function formatCode(core, name) {
  * @param {{ stream(): ReadableStream<Uint8Array> }} file
  * @param {(bytes: Uint8Array) => boolean | Promise<boolean>} use
  */
-export async function readInPieces(file, use) {
+async function readInPieces(file, use) {
   const reader = file.stream().getReader();
   let ended = false;
   try {
