@@ -7,19 +7,9 @@
 
 namespace {
 
-// The input is read this many bytes at a time.
-constexpr std::size_t kReadBlock = TrackStream::kRecordsPerBlock * kTrackRecordSize;
-
-// Reads until buffer is full or the file ends; fewer bytes only at the end.
-std::size_t ReadBlock(CFile& input, unsigned char* buffer, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const unsigned got = input.Read(buffer + filled, static_cast<unsigned>(size - filled));
-        if (got == 0) break;
-        filled += got;
-    }
-    return filled;
-}
+// The input is read this many bytes at a time: CFile::Read fills them, or
+// reads to the end.
+constexpr std::size_t kReadBlock = TrackDocument::kPointsPerBlock * kTrackRecordSize;
 
 ConversionReport Failure(ConversionStatus status, const CFileException& error) {
     ConversionReport report;
@@ -50,7 +40,7 @@ void ReadStart(CFile& input, InputStart& start) {
     } catch (const CFileException&) {
         // A file that cannot seek (a pipe) is read to its end instead.
     }
-    start.size = ReadBlock(input, start.bytes.get(), kTextFormatBytes);
+    start.size = input.Read(start.bytes.get(), kTextFormatBytes);
 }
 
 // Reads input to its end, or as far as it can change the output, into stream
@@ -74,7 +64,7 @@ ConversionReport ReadInto(CFile& input, TrackStream& stream, InputStart* start =
         while (more) {
             std::size_t filled;
             try {
-                filled = ReadBlock(input, block.get(), kReadBlock);
+                filled = input.Read(block.get(), kReadBlock);
             } catch (const CFileException& readError) {
                 return Failure(ConversionStatus::readError, readError);
             }
@@ -137,6 +127,7 @@ ConversionReport ConvertTrackFileTo(const CString& inputPath, const TrackTarget&
     TrackStream stream(
         target.format, target.description,
         [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); }, options);
+    stream.TakeAsTracksBin();
     const ConversionReport report = ReadInto(input, stream, &start);
     if (report.ReadOrWriteFailed()) return report;
     try {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "conversion/track_stream.h"
+#include "conversion/conversion_report.h"
 
 enum class FileWarning {
     noTracks,            // the header says the file holds no tracks

@@ -7,7 +7,10 @@
 //   for each file that holds tracks, kFeatureSeparator before all but the
 //   first, then by its number of points:
 //     two or more: kFeatureStart, the track's name (AppendName), kNameEnd,
-//                  kLineStart, FirstPosition, NextPosition..., kLineEnd, kFeatureEnd
+//                  kLineStart, FirstPosition, NextPosition..., kLineEnd, kFeatureEnd;
+//                  a track cut into segments kSegmentsStart, then the
+//                  positions with kSegmentBreak and FirstPosition at each
+//                  cut, and kSegmentsEnd
 //     one:         AppendSinglePoint
 //     none:        kFeatureStart, name, kNameEnd, kNoGeometry, kFeatureEnd
 //   kDocumentEnd
@@ -68,6 +71,9 @@ struct Gpx {
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<trkseg>\n";
     static constexpr char kLineEnd[] = "</trkseg>\n";
+    static constexpr char kSegmentsStart[] = "<trkseg>\n";
+    static constexpr char kSegmentBreak[] = "</trkseg>\n<trkseg>\n";
+    static constexpr char kSegmentsEnd[] = "</trkseg>\n";
     static constexpr char kNoGeometry[] = "";
     static constexpr char kFeatureEnd[] = "</trk>\n";
     static constexpr char kDocumentEnd[] = "</gpx>\n";
@@ -118,6 +124,9 @@ struct Kml {
     static constexpr char kNameEnd[] = "</name>\n";
     static constexpr char kLineStart[] = "<LineString>\n<coordinates>\n";
     static constexpr char kLineEnd[] = "</coordinates>\n</LineString>\n";
+    static constexpr char kSegmentsStart[] = "<MultiGeometry>\n<LineString>\n<coordinates>\n";
+    static constexpr char kSegmentBreak[] = "</coordinates>\n</LineString>\n<LineString>\n<coordinates>\n";
+    static constexpr char kSegmentsEnd[] = "</coordinates>\n</LineString>\n</MultiGeometry>\n";
     static constexpr char kNoGeometry[] = "";
     static constexpr char kFeatureEnd[] = "</Placemark>\n";
     static constexpr char kDocumentEnd[] = "</Document>\n</kml>\n";
@@ -146,6 +155,9 @@ struct GeoJson {
     static constexpr char kNameEnd[] = "},\"geometry\":";
     static constexpr char kLineStart[] = "{\"type\":\"LineString\",\"coordinates\":[";
     static constexpr char kLineEnd[] = "\n]}";
+    static constexpr char kSegmentsStart[] = "{\"type\":\"MultiLineString\",\"coordinates\":[[";
+    static constexpr char kSegmentBreak[] = "\n],[";
+    static constexpr char kSegmentsEnd[] = "\n]]}";
     static constexpr char kNoGeometry[] = "null";
     static constexpr char kFeatureEnd[] = "}";
     static constexpr char kDocumentEnd[] = "\n]}\n";

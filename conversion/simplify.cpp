@@ -116,11 +116,25 @@ void TrackSimplifier::Keep(std::uint64_t i, bool kept) {
     else --m_keptCount;
 }
 
+void TrackSimplifier::NewSegment() {
+    if (m_count > 0 && (m_segments.empty() || m_segments.back() != m_count)) m_segments.push_back(m_count);
+}
+
 void TrackSimplifier::Finish() {
-    std::uint64_t first = 0;
-    while (first < m_count && !IsPositionAt(first)) ++first;
-    if (first == m_count) return;
-    std::uint64_t last = m_count - 1;
+    std::uint64_t from = 0;
+    for (const std::uint64_t next : m_segments) {
+        FinishSegment(from, next);
+        from = next;
+    }
+    FinishSegment(from, m_count);
+}
+
+// Simplifies the points from begin to before end as a line of their own.
+void TrackSimplifier::FinishSegment(std::uint64_t begin, std::uint64_t end) {
+    std::uint64_t first = begin;
+    while (first < end && !IsPositionAt(first)) ++first;
+    if (first == end) return;
+    std::uint64_t last = end - 1;
     while (!IsPositionAt(last)) --last;
     Keep(first, true);
     Keep(last, true);

@@ -35,6 +35,10 @@ public:
     // either side are simplified as one line.
     void Add(const PointCodes& point);
 
+    // The next point added starts a new segment, simplified as a line of its
+    // own: its first and last positions are kept.
+    void NewSegment();
+
     // Decides which points are kept.
     void Finish();
 
@@ -48,6 +52,8 @@ public:
     }
 
     std::uint64_t Count() const { return m_count; }
+    // The index of each segment's first point but the first's.
+    const std::vector<std::uint64_t>& Segments() const { return m_segments; }
     std::uint64_t KeptCount() const { return m_keptCount; }
 
 private:
@@ -69,6 +75,7 @@ private:
     bool IsKept(std::uint64_t i) const { return (m_kept[i / 64] >> (i % 64)) & 1u; }
     bool IsPositionAt(std::uint64_t i) const { return VectorAt(i).IsPosition(); }
     void Keep(std::uint64_t i, bool kept);
+    void FinishSegment(std::uint64_t begin, std::uint64_t end);
     void SimplifyRun(std::uint64_t first, std::uint64_t last);
     bool WithinTolerance(std::uint64_t from, std::uint64_t to) const;
 
@@ -77,4 +84,5 @@ private:
     std::vector<std::uint64_t> m_kept;  // a bit a point
     std::uint64_t m_count = 0;
     std::uint64_t m_keptCount = 0;
+    std::vector<std::uint64_t> m_segments;
 };

@@ -22,20 +22,39 @@ bool FillRecord(unsigned char* record, std::size_t& have, const unsigned char*& 
     return have == kTrackRecordSize;
 }
 
-void PutWord(unsigned char* out, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(word >> (8 * i));
-}
-
 }  // namespace
 
-TrackDocument::TrackDocument(TrackFormat format, const CString& name, TextSink sink)
-    : m_format(format), m_writer(MakeTrackWriter(format)), m_sink(std::move(sink)) {
+TrackDocument::TrackDocument(TrackFormat format, const CString& name, TextSink sink, bool segments)
+    : m_format(format), m_segments(segments), m_writer(MakeTrackWriter(format, segments)), m_sink(std::move(sink)) {
     std::string start;
     m_writer->WriteDocumentStart(start, name);
     Append(start);
 }
 
 TrackDocument::~TrackDocument() = default;
+
+void TrackDocument::StartTrack(const CString& name) {
+    std::string start;
+    m_writer->WriteTrackStart(start, name);
+    Append(start);
+}
+
+void TrackDocument::WritePoints(const PointCodes* points, std::size_t count) {
+    while (count > 0) {
+        if (m_used >= kTextPerPiece) Flush();
+        const std::size_t block = std::min(count, kPointsPerBlock);
+        Reserve(m_writer->TextCapacity(block));
+        m_used = static_cast<std::size_t>(m_writer->FormatPoints(points, block, m_text.get() + m_used) - m_text.get());
+        points += block;
+        count -= block;
+    }
+}
+
+void TrackDocument::EndTrack() {
+    std::string end;
+    m_writer->WriteTrackEnd(end);
+    Append(end);
+}
 
 void TrackDocument::Finish() {
     std::string end;
@@ -47,8 +66,8 @@ void TrackDocument::Finish() {
 // Text of a document's or a track's start or end: through the buffer, or on
 // its own when it is a piece's worth (a very long name).
 void TrackDocument::Append(const std::string& text) {
-    if (m_used + text.size() > TrackStream::kTextPerPiece) Flush();
-    if (text.size() > TrackStream::kTextPerPiece) {
+    if (m_used + text.size() > kTextPerPiece) Flush();
+    if (text.size() > kTextPerPiece) {
         m_sink(text.data(), text.size());
         return;
     }
@@ -68,10 +87,6 @@ void TrackDocument::Reserve(std::size_t size) {
     m_capacity = capacity;
 }
 
-void TrackDocument::FlushIfFull() {
-    if (m_used >= TrackStream::kTextPerPiece) Flush();
-}
-
 void TrackDocument::Flush() {
     if (m_used == 0) return;
     const std::size_t used = m_used;
@@ -81,7 +96,7 @@ void TrackDocument::Flush() {
 
 TrackStream::TrackStream(TrackFormat format, const CString& name, TextSink sink, const TrackOptions& options)
     : TrackStream(options) {
-    m_ownDocument = std::make_unique<TrackDocument>(format, name, std::move(sink));
+    m_ownDocument = std::make_unique<TrackDocument>(format, name, std::move(sink), options.breakAtJumps);
     m_document = m_ownDocument.get();
     m_name = name;
 }
@@ -92,7 +107,7 @@ TrackStream::TrackStream(TrackDocument& document, const CString& name, const Tra
     m_name = name;
 }
 
-TrackStream::TrackStream(const TrackOptions& options) : m_outline(options.outline) {
+TrackStream::TrackStream(const TrackOptions& options) : m_options(options) {
     if (options.simplifyMetres > 0) m_simplifier = std::make_unique<TrackSimplifier>(options.simplifyMetres);
 }
 
@@ -155,29 +170,21 @@ ConversionReport TrackStream::Finish() {
     if (m_state == State::noTracks) {
         m_report.status = ConversionStatus::noTracks;
     } else {
+        m_finder.Finish();
+        if (m_options.Mends()) Release(m_finder.Final());
         if (m_simplifier) {
             m_simplifier->Finish();
             WriteKept();
         }
-        if (m_document) {
-            TrackWriter& writer = *m_document->m_writer;
-            std::string end;
-            writer.WriteTrackEnd(end);
-            m_document->Append(end);
-            m_report.pointsWritten = writer.PointsWritten();
-            m_report.pointsLeftOut = writer.PointsLeftOut();
-            if (!CountsItself()) {
-                m_report.pointsDropped = m_report.recordsRead - writer.PointsPassed();
-                m_report.pointsAbove90 = writer.PointsAbove90();
-            }
-        } else {
-            // The positions GPX, KML and GeoJSON would hold.
-            m_report.pointsWritten =
-                m_simplifier ? m_simplifier->KeptCount() - m_report.pointsAbove90 : m_report.Positions();
-            m_report.pointsLeftOut = m_report.pointsAbove90;
-        }
+        if (m_document) m_document->EndTrack();
+        // Every point above 90 degrees is written (or kept, to be): the PLT
+        // holds it, GPX, KML and GeoJSON leave it out.
+        const bool plt = m_document && m_document->Format() == TrackFormat::plt;
+        m_report.pointsLeftOut = plt ? 0 : m_report.pointsAbove90;
+        m_report.pointsWritten = m_written - m_report.pointsLeftOut;
     }
-    if (m_outline) m_outline->Finish();
+    m_report.glitches = m_finder.Report();
+    if (m_options.outline) m_options.outline->Finish();
     if (m_ownDocument) m_ownDocument->Finish();
     return m_report;
 }
@@ -189,69 +196,128 @@ void TrackStream::DecideTracks() {
         return;
     }
     m_state = State::points;
-    if (m_document) {
-        std::string start;
-        m_document->m_writer->WriteTrackStart(start, m_name);
-        m_document->Append(start);
-    }
+    if (m_document) m_document->StartTrack(m_name);
 }
 
-// Counts, measures and outlines the points of the records, and writes them
-// unless simplifying must see the whole track first.
+// Decodes the records, once: the points that pass the point filter go on.
 void TrackStream::TakeRecords(const unsigned char* bytes, std::size_t records) {
     m_report.recordsRead += records;
-    if (CountsItself()) {
-        for (std::size_t i = 0; i < records; ++i) {
-            const PointCodes point = ReadPointCodes(bytes + i * kTrackRecordSize);
-            if (!PassesPointFilter(point)) {
-                ++m_report.pointsDropped;
-                continue;
-            }
-            if (m_simplifier) m_simplifier->Add(point);
-            if (point.latitude >= kFirstValueAbove90) {
-                ++m_report.pointsAbove90;
-            } else if (m_outline) {
-                m_outline->Measure(point);
-                if (!m_simplifier) m_outline->Draw(point);
-            }
-        }
-    }
-    if (!m_simplifier) FormatRecords(bytes, records);
-}
-
-void TrackStream::FormatRecords(const unsigned char* bytes, std::size_t records) {
-    if (!m_document) return;
-    TrackDocument& document = *m_document;
+    m_points.resize(std::min(records, TrackDocument::kPointsPerBlock));
     while (records > 0) {
-        document.FlushIfFull();
-        const std::size_t block = std::min(records, kRecordsPerBlock);
-        document.Reserve(document.m_writer->TextCapacity(block));
-        char* const text = document.m_text.get();
-        document.m_used =
-            static_cast<std::size_t>(document.m_writer->FormatRecords(bytes, block, text + document.m_used) - text);
+        const std::size_t block = std::min(records, TrackDocument::kPointsPerBlock);
+        PointCodes* const points = m_points.data();
+        std::size_t count = 0;
+        std::uint64_t above90 = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const PointCodes point = ReadPointCodes(bytes + i * kTrackRecordSize);
+            const bool passes = PassesPointFilter(point);
+            points[count] = point;
+            count += passes;
+            above90 += passes & (point.latitude >= kFirstValueAbove90);
+        }
+        m_report.pointsDropped += block - count;
+        m_report.pointsAbove90 += above90;
+        TakePoints(points, count);
         bytes += block * kTrackRecordSize;
         records -= block;
     }
 }
 
-// The points simplifying kept, written and drawn as records of the file.
+void TrackStream::TakePoints(const PointCodes* points, std::size_t count) {
+    m_finder.Add(points, count);
+    if (TrackOutline* outline = m_options.outline) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (points[i].latitude < kFirstValueAbove90) outline->Measure(points[i]);
+        }
+    }
+    if (!m_options.Mends()) {
+        Write(points, count);
+        return;
+    }
+    m_held.insert(m_held.end(), points, points + count);
+    Release(m_finder.Final());
+}
+
+// Mending: passes on the points held that are numbered below below, those of
+// spikes left out, with a new segment after each jump.
+void TrackStream::Release(std::uint64_t below) {
+    for (Glitch& glitch : m_finder.TakeFound()) m_glitches.push_back(glitch);
+    m_released.clear();
+    for (; m_heldNumber < below && m_heldFrom < m_held.size(); ++m_heldNumber, ++m_heldFrom) {
+        while (m_nextGlitch < m_glitches.size() && m_glitches[m_nextGlitch].last < m_heldNumber) ++m_nextGlitch;
+        if (m_nextGlitch < m_glitches.size()) {
+            const Glitch& glitch = m_glitches[m_nextGlitch];
+            if (glitch.kind == GlitchKind::spike && m_options.dropSpikes && m_heldNumber >= glitch.point) continue;
+            if (glitch.kind == GlitchKind::jump && m_options.breakAtJumps && m_heldNumber == glitch.point + 1) {
+                Write(m_released.data(), m_released.size());
+                m_released.clear();
+                NewSegment();
+            }
+        }
+        m_released.push_back(m_held[m_heldFrom]);
+    }
+    Write(m_released.data(), m_released.size());
+    // What was passed on goes once it is most of what is held.
+    if (m_heldFrom > m_held.size() / 2) {
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldFrom));
+        m_heldFrom = 0;
+    }
+    m_glitches.erase(m_glitches.begin(), m_glitches.begin() + static_cast<std::ptrdiff_t>(m_nextGlitch));
+    m_nextGlitch = 0;
+}
+
+// The points to write, as mending left them: simplified first, or written and drawn.
+void TrackStream::Write(const PointCodes* points, std::size_t count) {
+    if (count == 0) return;
+    if (m_simplifier) {
+        for (std::size_t i = 0; i < count; ++i) m_simplifier->Add(points[i]);
+        return;
+    }
+    m_written += count;
+    if (TrackOutline* outline = m_options.outline) {
+        const bool mended = m_options.Mends();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (points[i].latitude >= kFirstValueAbove90) continue;
+            if (mended) outline->MeasureKept(points[i]);
+            outline->Draw(points[i]);
+        }
+    }
+    if (m_document) m_document->WritePoints(points, count);
+}
+
+void TrackStream::NewSegment() {
+    if (m_simplifier) {
+        m_simplifier->NewSegment();
+    } else if (m_document) {
+        m_document->NewSegment();
+    }
+}
+
+// The points simplifying kept, written and drawn, each segment's on its own.
 void TrackStream::WriteKept() {
-    std::unique_ptr<unsigned char[]> block(new unsigned char[kRecordsPerBlock * kTrackRecordSize]);
-    std::size_t filled = 0;
-    m_simplifier->ForEachKept([&](std::uint64_t, const PointCodes& point) {
-        if (m_outline && point.latitude < kFirstValueAbove90) {
-            m_outline->MeasureKept(point);
-            m_outline->Draw(point);
+    std::vector<PointCodes> block;
+    block.reserve(TrackDocument::kPointsPerBlock);
+    const std::vector<std::uint64_t>& segments = m_simplifier->Segments();
+    std::size_t nextSegment = 0;
+    auto write = [&] {
+        m_written += block.size();
+        if (m_document) m_document->WritePoints(block.data(), block.size());
+        block.clear();
+    };
+    m_simplifier->ForEachKept([&](std::uint64_t index, const PointCodes& point) {
+        if (nextSegment < segments.size() && segments[nextSegment] <= index) {
+            while (nextSegment < segments.size() && segments[nextSegment] <= index) ++nextSegment;
+            write();
+            if (m_document) m_document->NewSegment();
         }
-        if (!m_document) return;
-        PutWord(block.get() + filled * kTrackRecordSize, point.longitude);
-        PutWord(block.get() + filled * kTrackRecordSize + 4, point.latitude);
-        if (++filled == kRecordsPerBlock) {
-            FormatRecords(block.get(), filled);
-            filled = 0;
+        if (TrackOutline* outline = m_options.outline; outline && point.latitude < kFirstValueAbove90) {
+            outline->MeasureKept(point);
+            outline->Draw(point);
         }
+        block.push_back(point);
+        if (block.size() == TrackDocument::kPointsPerBlock) write();
     });
-    FormatRecords(block.get(), filled);
+    write();
 }
 
 ConversionReport ConvertTrackBytes(const unsigned char* bytes, std::size_t size, TrackFormat format,

@@ -22,64 +22,32 @@ constexpr FormatName kFormatNames[] = {
     {TrackFormat::geojson, "geojson"},
 };
 
-// The loop every format shares: hands each of the count records at bytes
-// whose point passes the point filter, in order, to addPoint(point, out),
-// which formats it at out and returns the end; counts them in passed, and
-// those above 90 degrees in above90. Returns the end of the text.
-template <class AddPoint>
-char* FormatPassingPoints(const unsigned char* bytes, std::size_t count, char* out, std::uint64_t& passed,
-                          std::uint64_t& above90, AddPoint addPoint) {
-    for (std::size_t i = 0; i < count; ++i, bytes += kTrackRecordSize) {
-        const PointCodes point = ReadPointCodes(bytes);
-        if (!PassesPointFilter(point)) continue;
-        ++passed;
-        above90 += point.latitude >= kFirstValueAbove90;
-        out = addPoint(point, out);
-    }
-    return out;
-}
-
 class PltTrackWriter final : public TrackWriter {
 public:
     void WriteDocumentStart(std::string& text, const CString& name) override { WritePltHeader(text, name); }
 
-    void WriteTrackStart(std::string&, const CString&) override {
-        m_breakNext = m_tracks++ > 0;
-        ResetCounts();
-    }
+    void WriteTrackStart(std::string&, const CString&) override { m_breakNext = m_tracks++ > 0; }
 
     std::size_t TextCapacity(std::size_t count) const override { return count * kMaxPltPointLine; }
 
-    char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
+    char* FormatPoints(const PointCodes* points, std::size_t count, char* text) override {
+        if (count == 0) return text;
+        const PointCodes* const end = points + count;
         if (m_breakNext) {
-            const std::uint64_t before = m_pointsPassed;
-            std::size_t taken = 0;
-            for (; taken < count && m_pointsPassed == before; ++taken) {
-                text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, m_pointsPassed, m_pointsAbove90,
-                                           [](const PointCodes& point, char* out) {
-                                               return FormatPltPoint(point, out, PltPointCode::breakInTrack);
-                                           });
-            }
-            m_breakNext = m_pointsPassed == before;
-            bytes += taken * kTrackRecordSize;
-            count -= taken;
+            text = FormatPltPoint(*points++, text, PltPointCode::breakInTrack);
+            m_breakNext = false;
         }
-        // Counted in locals: the text's stores could otherwise change members.
-        std::uint64_t passed = 0, above90 = 0;
-        text = FormatPassingPoints(bytes, count, text, passed, above90,
-                                   [](const PointCodes& point, char* out) { return FormatPltPoint(point, out); });
-        m_pointsPassed += passed;
-        m_pointsAbove90 += above90;
-        m_pointsWritten = m_pointsPassed;
+        for (; points != end; ++points) text = FormatPltPoint(*points, text);
         return text;
     }
 
+    void NewSegment() override { m_breakNext = true; }
     void WriteTrackEnd(std::string&) override {}
     void WriteDocumentEnd(std::string&) override {}
 
 private:
     int m_tracks = 0;
-    bool m_breakNext = false;  // the next point line starts a track after another
+    bool m_breakNext = false;  // the next point line starts a new segment, or a track after another
 };
 
 // GPX, KML or GeoJSON as Format (geo_formats.h) lays it out. The kind of
@@ -89,46 +57,59 @@ private:
 template <class Format>
 class GeoTrackWriter final : public TrackWriter {
 public:
+    explicit GeoTrackWriter(bool segments) : m_segments(segments) {}
+
     void WriteDocumentStart(std::string& text, const CString&) override { text += Format::kDocumentStart; }
 
     void WriteTrackStart(std::string& text, const CString& name) override {
         if (m_tracks++ > 0) text += Format::kFeatureSeparator;
         m_escapedName.clear();
         Format::AppendName(m_escapedName, framework::AnsiToUtf8(name));
-        m_lineStart = std::string(Format::kFeatureStart) + m_escapedName + Format::kNameEnd + Format::kLineStart;
+        m_lineStart = std::string(Format::kFeatureStart) + m_escapedName + Format::kNameEnd +
+                      (m_segments ? Format::kSegmentsStart : Format::kLineStart);
         m_points = 0;
-        ResetCounts();
+        m_segmentPositions = 0;
+        m_breakNext = false;
     }
 
-    // Room for the line's start with the first point, and for what
-    // FormatCoordinate may change past the end of the last (kGeoTextSlack).
+    // Room for the line's start with the first point, a segment's break, and
+    // for what FormatCoordinate may change past the end of the last
+    // (kGeoTextSlack).
     std::size_t TextCapacity(std::size_t count) const override {
-        return count * Format::kMaxPosition + m_lineStart.size() + kGeoTextSlack;
+        return count * Format::kMaxPosition + m_lineStart.size() + sizeof Format::kSegmentBreak + kGeoTextSlack;
     }
 
-    char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) override {
-        // Points above 90 degrees are no position in these formats: they are
-        // left out.
-        std::uint64_t passed = 0;
-        std::uint64_t above90 = 0;
+    char* FormatPoints(const PointCodes* points, std::size_t count, char* text) override {
+        const PointCodes* const end = points + count;
         // Until the line has started, each point may change the geometry.
-        std::size_t taken = 0;
-        for (; taken < count && m_points < kTwoOrMore; ++taken) {
-            text = FormatPassingPoints(bytes + taken * kTrackRecordSize, 1, text, passed, above90,
-                                       [this](const PointCodes& point, char* out) {
-                                           return IsPosition(point) ? Take(point, out) : out;
-                                       });
+        for (; points != end && m_points < kTwoOrMore; ++points) {
+            if (IsPosition(*points)) text = Take(*points, text);
         }
-        text = FormatPassingPoints(bytes + taken * kTrackRecordSize, count - taken, text, passed, above90,
-                                   [](const PointCodes& point, char* out) {
-                                       return IsPosition(point) ? Format::NextPosition(point, out) : out;
-                                   });
-        m_pointsWritten += passed - above90;
-        m_pointsLeftOut += above90;
-        m_pointsPassed += passed;
-        m_pointsAbove90 += above90;
+        if (m_breakNext) {
+            for (; points != end; ++points) {
+                if (!IsPosition(*points)) continue;
+                if (m_segmentPositions >= 2) {
+                    text = Format::FirstPosition(*points++, geo_formats::Put(text, Format::kSegmentBreak));
+                    m_segmentPositions = 1;
+                } else {
+                    text = Format::NextPosition(*points++, text);
+                    ++m_segmentPositions;
+                }
+                m_breakNext = false;
+                break;
+            }
+        }
+        std::uint64_t positions = 0;
+        for (; points != end; ++points) {
+            if (!IsPosition(*points)) continue;
+            text = Format::NextPosition(*points, text);
+            ++positions;
+        }
+        m_segmentPositions += positions;
         return text;
     }
+
+    void NewSegment() override { m_breakNext = m_segments; }
 
     void WriteTrackEnd(std::string& text) override {
         if (m_points == 0) {
@@ -136,7 +117,7 @@ public:
         } else if (m_points == 1) {
             Format::AppendSinglePoint(text, m_escapedName, m_first);
         } else {
-            text += Format::kLineEnd;
+            text += m_segments ? Format::kSegmentsEnd : Format::kLineEnd;
             text += Format::kFeatureEnd;
         }
     }
@@ -152,6 +133,8 @@ private:
     // A point while fewer than two are taken: the first waits, the second
     // starts the line with both.
     char* Take(const PointCodes& point, char* out) {
+        ++m_segmentPositions;
+        m_breakNext = false;  // a segment of the first point alone would be no line
         if (m_points++ == 0) {
             m_first = point;
             return out;
@@ -161,11 +144,14 @@ private:
         return Format::NextPosition(point, out);
     }
 
+    const bool m_segments;
     int m_tracks = 0;             // the tracks started so far
     std::string m_escapedName;  // the name of the track as the format writes it
     std::string m_lineStart;    // the track up to its line's first position
     int m_points = 0;  // the points taken so far: 0, 1 (waiting in m_first) or kTwoOrMore
     PointCodes m_first{};
+    std::uint64_t m_segmentPositions = 0;  // the positions of the segment written last
+    bool m_breakNext = false;             // NewSegment was called since the last position
 };
 
 }  // namespace
@@ -174,7 +160,7 @@ const char* TrackFormatName(TrackFormat format) {
     for (const auto& entry : kFormatNames) {
         if (entry.format == format) return entry.name;
     }
-    return "plt";
+    return nullptr;
 }
 
 bool ParseTrackFormat(const char* name, TrackFormat& format) {
@@ -187,11 +173,11 @@ bool ParseTrackFormat(const char* name, TrackFormat& format) {
     return false;
 }
 
-std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format) {
+std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format, bool segments) {
     switch (format) {
-    case TrackFormat::gpx: return std::make_unique<GeoTrackWriter<geo_formats::Gpx>>();
-    case TrackFormat::kml: return std::make_unique<GeoTrackWriter<geo_formats::Kml>>();
-    case TrackFormat::geojson: return std::make_unique<GeoTrackWriter<geo_formats::GeoJson>>();
+    case TrackFormat::gpx: return std::make_unique<GeoTrackWriter<geo_formats::Gpx>>(segments);
+    case TrackFormat::kml: return std::make_unique<GeoTrackWriter<geo_formats::Kml>>(segments);
+    case TrackFormat::geojson: return std::make_unique<GeoTrackWriter<geo_formats::GeoJson>>(segments);
     case TrackFormat::plt: break;
     }
     return std::make_unique<PltTrackWriter>();

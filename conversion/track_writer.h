@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
 #include <string>
 
+#include "conversion/track_record.h"
 #include "framework/cstring.h"
 
 enum class TrackFormat {
@@ -22,7 +22,7 @@ enum class TrackFormat {
 };
 
 // The format's name, which is also the extension of its files: "plt", "gpx",
-// "kml" or "geojson".
+// "kml" or "geojson"; null for a value that is no TrackFormat.
 const char* TrackFormatName(TrackFormat format);
 
 // The format called name (as TrackFormatName gives it); false for any other name.
@@ -30,9 +30,10 @@ bool ParseTrackFormat(const char* name, TrackFormat& format);
 
 // Makes the text of one document of its format, in this order:
 // WriteDocumentStart; then for each file whose header record says it holds
-// tracks WriteTrackStart, FormatRecords for each block of its point records
-// and WriteTrackEnd; then WriteDocumentEnd. The Write calls append their text
-// to text; TrackStream and TrackDocument (track_stream.h) put it all together.
+// tracks WriteTrackStart, FormatPoints for each block of its points (with
+// NewSegment before a point that starts a new segment) and WriteTrackEnd;
+// then WriteDocumentEnd. The Write calls append their text to text;
+// TrackStream and TrackDocument (track_stream.h) put it all together.
 class TrackWriter {
 public:
     virtual ~TrackWriter() = default;
@@ -46,41 +47,28 @@ public:
     // break in the track line.
     virtual void WriteTrackStart(std::string& text, const CString& name) = 0;
 
-    // The most text FormatRecords writes for count records.
+    // The most text FormatPoints writes for count points.
     virtual std::size_t TextCapacity(std::size_t count) const = 0;
 
-    // Formats the points of the count 8-byte records at bytes, as the file
-    // stores them, into text (TextCapacity(count) bytes); returns the end.
-    virtual char* FormatRecords(const unsigned char* bytes, std::size_t count, char* text) = 0;
+    // Formats the count points at points, those that pass the point filter,
+    // into text (TextCapacity(count) bytes); returns the end. GPX, KML and
+    // GeoJSON leave out the points above 90 degrees, which are no position.
+    virtual char* FormatPoints(const PointCodes* points, std::size_t count, char* text) = 0;
+
+    // The next point formatted starts a new segment of the track: in PLT the
+    // break code; in GPX a new trkseg, in KML and GeoJSON a new line of the
+    // track's MultiGeometry or MultiLineString (a writer made with segments),
+    // once the segment before holds two positions: a line needs two.
+    virtual void NewSegment() = 0;
 
     // The end of the track started last.
     virtual void WriteTrackEnd(std::string& text) = 0;
 
     // The end of the document.
     virtual void WriteDocumentEnd(std::string& text) = 0;
-
-    // The points the track started last holds so far, one that waits for
-    // the geometry to be decided (written by WriteTrackEnd) included.
-    std::uint64_t PointsWritten() const { return m_pointsWritten; }
-
-    // The points of the track started last that passed the point filter but
-    // are no valid position of the format (a latitude above 90 degrees) and
-    // were left out. Always 0 for PLT.
-    std::uint64_t PointsLeftOut() const { return m_pointsLeftOut; }
-
-    // The points of the track started last that passed the point filter, and
-    // those of them with a latitude above 90 degrees.
-    std::uint64_t PointsPassed() const { return m_pointsPassed; }
-    std::uint64_t PointsAbove90() const { return m_pointsAbove90; }
-
-protected:
-    // A new track's counts start from zero.
-    void ResetCounts() { m_pointsWritten = m_pointsLeftOut = m_pointsPassed = m_pointsAbove90 = 0; }
-
-    std::uint64_t m_pointsWritten = 0;
-    std::uint64_t m_pointsLeftOut = 0;
-    std::uint64_t m_pointsPassed = 0;
-    std::uint64_t m_pointsAbove90 = 0;
 };
 
-std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format);
+// segments: the tracks may be cut into segments (NewSegment), which KML and
+// GeoJSON then write as a MultiGeometry or a MultiLineString from the start,
+// whether or not a track is cut: the text streams.
+std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format, bool segments = false);

@@ -56,8 +56,8 @@ TEST(TrackStream, HandsItsTextOverInBoundedPieces) {
         ConvertTrackBytes(input.data(), input.size(), format, "tracks.bin",
                           [&pieces](const char*, std::size_t size) { pieces.push_back(size); });
         ASSERT_GT(pieces.size(), 2u) << TrackFormatName(format);
-        EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), TrackStream::kMaxPiece) << TrackFormatName(format);
-        EXPECT_GE(*std::min_element(pieces.begin(), pieces.end() - 1), TrackStream::kTextPerPiece)
+        EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), TrackDocument::kMaxPiece) << TrackFormatName(format);
+        EXPECT_GE(*std::min_element(pieces.begin(), pieces.end() - 1), TrackDocument::kTextPerPiece)
             << TrackFormatName(format);
     }
 }
