@@ -16,16 +16,19 @@
 // long steps goes unseen, which a walk, a drive, a train and a ferry never
 // make.
 //
-// The finder sees the positions of a track in order (points that pass the
-// point filter, with a latitude of 90 degrees or less), numbered as the
-// track's points (those a PLT holds, from 1), and judges each step once it
-// has seen the points after it that can change the verdict: kLookAhead
-// positions. Positions that can no longer be part of a glitch are final
-// (Final), which lets a caller that mends the track hold back no more than
-// that.
+// The finder sees the points of a track in order (those that pass the point
+// filter, numbered as a PLT holds them, from 1), steps over those above 90
+// degrees, which are no position, and judges each step once it has seen the
+// positions after it that can change the verdict: kLookAhead. Points that
+// can no longer be part of a glitch are final (Final), which lets a caller
+// that mends the track hold back no more than that.
+//
+// Most steps of most tracks are short: the points are scanned a stretch at
+// a time for any step with a side of kLeastSide values or more, a loop the
+// compiler makes vector code of, and only a stretch with one is scanned
+// step by step.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,7 +40,8 @@ enum class GlitchKind { spike, jump };
 struct Glitch {
     GlitchKind kind;
     // A spike: the numbers of its first and last point. A jump: the number
-    // of the point after which it jumps, and of the position it lands on.
+    // of the point after which it jumps, and of the position it lands on
+    // (between them only points above 90 degrees).
     std::uint64_t point;
     std::uint64_t last;
     // A spike: how far it goes from the track, in metres (from the point
@@ -70,86 +74,65 @@ public:
     static constexpr double kLeastGlitchMetres = 250.0;
     // A spike comes back to within this share of how far it went.
     static constexpr double kBackShare = 0.25;
-    // The positions after a step that its verdict waits for.
-    static constexpr std::uint64_t kLookAhead = kMaxSpikePoints + kPaceSteps + 1;
+    // The positions after a step's end that its verdict waits for.
+    static constexpr std::size_t kLookAhead = kMaxSpikePoints + kPaceSteps;
 
     // The track's next points, in order: those that pass the point filter,
     // numbered on from 1. Points above 90 degrees take their numbers but are
     // no position: the finder steps over them.
-    void Add(const PointCodes* points, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) Take(points[i]);
-    }
+    void Add(const PointCodes* points, std::size_t count);
 
     // The track has ended: every step still waiting is judged.
     void Finish();
 
-    // Positions numbered below this are final: in no glitch found later.
+    // Points numbered below this are final: in no glitch found later.
     std::uint64_t Final() const;
 
-    // The glitches found so far, in order, with their points; drained by the
-    // caller that mends (TakeFound), counted in Report() either way.
+    // The glitches found since the last call, in order.
     std::vector<Glitch> TakeFound();
 
     const GlitchReport& Report() const { return m_report; }
 
 private:
-    // The positions kept for judging: the last kRingSize, by their index
-    // among the positions (the ring holds index i at i % kRingSize), each
-    // with the larger side of the step that ends at it, in coordinate values
-    // (a cheap measure of the step, within a factor of its latitude's cosine
-    // and of the square root of 2).
-    static constexpr std::size_t kRingSize = 64;
-    static_assert(kRingSize >= 2 * (kPaceSteps + kMaxSpikePoints) + 4, "the ring holds a step's whole context");
-    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
-
-    // Inline: it runs for every point of every conversion.
-    void Take(const PointCodes& point) {
-        ++m_points;
-        if (point.latitude >= kFirstValueAbove90) {
-            m_above90.push_back(m_count);
-            return;
-        }
-        const std::uint64_t index = m_count++;
-        Seen& seen = m_ring[index % kRingSize];
-        const PointCodes& before = m_ring[(index + kRingSize - 1) % kRingSize].codes;
-        const std::uint32_t north = point.latitude > before.latitude ? point.latitude - before.latitude
-                                                                      : before.latitude - point.latitude;
-        const std::uint32_t east = point.longitude > before.longitude ? point.longitude - before.longitude
-                                                                       : before.longitude - point.longitude;
-        seen.codes = point;
-        seen.side = index == 0 ? 0 : std::max(north, east);
-        // A long step is looked at once the step after it is known.
-        if (m_lastLong) Consider(index - 1);
-        m_lastLong = seen.side >= kLeastSide;
-        if (m_count >= m_nextDue) JudgeDue(m_count - kLookAhead);
-    }
-
-    struct Seen {
-        PointCodes codes;
-        std::uint32_t side;
+    // The points around a step, its end at index end: up to kPaceSteps + 1
+    // positions before it and kLookAhead after.
+    struct Context {
+        static constexpr std::size_t kSize = kPaceSteps + 2 + kLookAhead;
+        PointCodes at[kSize];
+        std::uint64_t number[kSize];
+        std::size_t size = 0;
+        std::size_t end = 0;
     };
-    // kLeastGlitchMetres as a side: a step that long has a side at least this.
-    static const std::uint32_t kLeastSide;
 
-    void Consider(std::uint64_t step);  // the step that ends at position index step
-    void JudgeDue(std::uint64_t upTo);
-    void Judge(std::uint64_t step);
-    void Found(const Glitch& glitch, std::uint64_t firstIndex, std::uint64_t lastIndex);
-    const Seen& At(std::uint64_t index) const { return m_ring[index % kRingSize]; }
-    std::uint64_t Number(std::uint64_t index) const;  // the point number of the position at index
-    double Metres(std::uint64_t from, std::uint64_t to) const;
-    double StepsMetres(std::uint64_t first, std::uint64_t last) const;  // the steps ending at first to last
-    double Pace(std::uint64_t first, std::uint64_t last) const;      // the median of those steps, 0 for none
-    std::uint32_t SidePace(std::uint64_t first, std::uint64_t last) const;
+    void Scan(std::size_t from);
+    void ScanExactly(std::size_t from, std::size_t to);
+    void Consider(std::size_t at, std::uint32_t before, std::uint32_t side, std::uint32_t after);
+    void JudgeWaiting();
+    bool Gather(std::uint64_t number, Context& context) const;
+    void Judge(const Context& context);
+    // judgedTo: the end of the glitch's last step; positions: a spike's.
+    void Found(const Glitch& glitch, std::uint64_t judgedTo, std::uint64_t positions);
 
-    Seen m_ring[kRingSize] = {};
-    std::uint64_t m_count = 0;   // positions seen
-    std::uint64_t m_points = 0;  // points seen, positions or not
-    std::vector<std::uint64_t> m_above90;  // for each point above 90 degrees, the positions before it
-    std::vector<std::uint64_t> m_waiting;  // the steps to judge, by the index of their end, in order
-    std::uint64_t m_nextDue = kNever;      // the positions seen when the first waiting step is judged
-    std::uint64_t m_judgedTo = 1;          // steps ending below this index are judged or in a glitch
-    bool m_lastLong = false;               // the last step was long enough to be looked at
+    // The points seen lately, the first numbered m_base: those kept from
+    // before (enough for the context of the steps waiting), then, within
+    // Add, the block being added.
+    const PointCodes& At(std::size_t index) const {
+        return index < m_tail.size() ? m_tail[index] : m_block[index - m_tail.size()];
+    }
+    std::size_t Size() const { return m_tail.size() + m_blockCount; }
+    std::vector<PointCodes> m_tail;
+    const PointCodes* m_block = nullptr;
+    std::size_t m_blockCount = 0;
+    std::uint64_t m_base = 1;
+    // The last position scanned, its number, and the sides of the last two
+    // steps (in coordinate values, the larger of the two sides).
+    bool m_started = false;
+    std::uint64_t m_firstNumber = 0;
+    PointCodes m_last{};
+    std::uint64_t m_lastNumber = 0;
+    std::uint32_t m_side = 0, m_sideBefore = 0;
+    std::vector<std::uint64_t> m_waiting;  // the ends of the steps to judge, by number, in order
+    std::uint64_t m_judgedTo = 0;          // steps ending at or below this number are judged or in a glitch
     bool m_finished = false;
     std::vector<Glitch> m_found;
     GlitchReport m_report;
