@@ -40,6 +40,16 @@ const Texts kTexts[] = {
      "                       others as they print without it; above 0, the points\n"
      "                       kept are reported on standard error, and 0 keeps\n"
      "                       every point and reports nothing\n"
+     "      --drop-spikes    leave out the points of each spike: a point, or up to\n"
+     "                       4 together, that leaves the track and comes back, by\n"
+     "                       far more than the track's own steps around it (a\n"
+     "                       first or last few points far from the rest count\n"
+     "                       too); before simplifying\n"
+     "      --break-at-jumps start a new segment after each jump: a step far longer\n"
+     "                       than the track's own steps around it, after which the\n"
+     "                       track goes on from where it landed (PLT: the break\n"
+     "                       code; GPX: a new trkseg; KML: a MultiGeometry;\n"
+     "                       GeoJSON: a MultiLineString)\n"
      "  -h, --help           show this help and exit\n"
      "      --version        show the version and exit\n"
      "\n"
@@ -51,8 +61,10 @@ const Texts kTexts[] = {
      "the system's reason after another colon where it gave one, for example\n"
      "\"tracks2plt: day1/tracks.bin: cannot open: No such file or directory\".\n"
      "Bytes at the end of a file that make no whole record, and a file shorter\n"
-     "than one record (which holds no point), are told of too; they leave the\n"
-     "status as it is.\n",
+     "than one record (which holds no point), are told of too, and so are a\n"
+     "track's spikes and jumps, judged from its geometry alone (the first three\n"
+     "of each named, with where and how far); they leave the status as it is.\n"
+     "Without --drop-spikes and --break-at-jumps every point is written as it is.\n",
      "Преобразует файлы треков tracks.bin в файлы треков OziExplorer PLT\n"
      "или в треки GPX, KML и GeoJSON.\n"
      "\n"
@@ -84,6 +96,16 @@ const Texts kTexts[] = {
      "                       него; если МЕТРЫ больше 0, число оставленных точек\n"
      "                       сообщается в стандартный поток ошибок, а 0\n"
      "                       оставляет все точки и ничего не сообщает\n"
+     "      --drop-spikes    пропускать точки каждого выброса: точки (одной или до\n"
+     "                       4 подряд), которая уходит от трека и возвращается,\n"
+     "                       намного дальше собственных шагов трека вокруг неё\n"
+     "                       (первые или последние точки вдали от остальных -\n"
+     "                       тоже выброс); до упрощения\n"
+     "      --break-at-jumps начинать новый отрезок после каждого скачка: шага\n"
+     "                       намного длиннее шагов трека вокруг него, после\n"
+     "                       которого трек идёт дальше оттуда, куда скакнул\n"
+     "                       (PLT: код разрыва; GPX: новый trkseg; KML:\n"
+     "                       MultiGeometry; GeoJSON: MultiLineString)\n"
      "  -h, --help           показать эту справку и выйти\n"
      "      --version        показать версию и выйти\n"
      "\n"
@@ -95,9 +117,11 @@ const Texts kTexts[] = {
      "Сообщения выводятся в стандартный поток ошибок в виде \"tracks2plt: ФАЙЛ: что\n"
      "случилось\", с причиной от системы после ещё одного двоеточия, если она есть,\n"
      "например \"tracks2plt: day1/tracks.bin: не могу открыть файл для чтения: ...\".\n"
-     "О байтах в конце файла, не составляющих целой записи, и о файле короче\n"
-     "одной записи (в нём нет ни одной точки) тоже сообщается; код возврата от\n"
-     "этого не меняется.\n"},
+     "О байтах в конце файла, не составляющих целой записи, о файле короче\n"
+     "одной записи (в нём нет ни одной точки), а также о выбросах и скачках\n"
+     "трека, найденных по одной его геометрии (первые три каждого вида - с тем,\n"
+     "где и насколько), тоже сообщается; код возврата от этого не меняется.\n"
+     "Без --drop-spikes и --break-at-jumps все точки записываются как есть.\n"},
     {nullptr, nullptr},
     {"\n"
      "Exit status:\n"
@@ -109,7 +133,10 @@ const Texts kTexts[] = {
      "Examples:\n"
      "  $ tracks2plt -f gpx -o week.gpx logs      # a week of daily logs as one GPX\n"
      "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # for a web map\n"
-     "  tracks2plt: trip/tracks.bin: 351 of 20000 points kept (5 m)\n",
+     "  tracks2plt: trip/tracks.bin: 351 of 20000 points kept (5 m)\n"
+     "  $ tracks2plt --drop-spikes --break-at-jumps day3/tracks.bin\n"
+     "  tracks2plt: day3/tracks.bin: 1 spike (point 9001, 39 km out and back)\n"
+     "  tracks2plt: day3/tracks.bin: 1 point of spikes left out\n",
      "\n"
      "Код возврата:\n"
      "  0  все файлы преобразованы\n"
@@ -121,7 +148,10 @@ const Texts kTexts[] = {
      "Примеры:\n"
      "  $ tracks2plt -f gpx -o week.gpx logs      # логи за неделю в один GPX\n"
      "  $ tracks2plt --simplify 5 -f gpx -o trip.gpx trip/tracks.bin  # для веб-карты\n"
-     "  tracks2plt: trip/tracks.bin: оставлено точек: 351 из 20000 (5 м)\n"},
+     "  tracks2plt: trip/tracks.bin: оставлено точек: 351 из 20000 (5 м)\n"
+     "  $ tracks2plt --drop-spikes --break-at-jumps day3/tracks.bin\n"
+     "  tracks2plt: day3/tracks.bin: выбросов: 1 (точка 9001, 39 км туда и обратно)\n"
+     "  tracks2plt: day3/tracks.bin: пропущено точек выбросов: 1\n"},
     {"Try 'tracks2plt --help' for more information.\n",
      "По команде «tracks2plt --help» можно получить дополнительную информацию.\n"},
     {"invalid option -- '%s'", "недопустимый параметр -- «%s»"},
@@ -157,6 +187,18 @@ const Texts kTexts[] = {
     {"the last %s bytes make no whole record and were ignored",
      "последние байты (%s) не составляют целой записи и пропущены"},
     {"%s of %s points kept (%s m)", "оставлено точек: %s из %s (%s м)"},
+    {"%s spike (%s)", "выбросов: %s (%s)"},
+    {"%s spikes (%s)", "выбросов: %s (%s)"},
+    {"point %s, %s km out and back", "точка %s, %s км туда и обратно"},
+    {"points %s-%s, %s km out and back", "точки %s-%s, %s км туда и обратно"},
+    {"%s jump (%s)", "скачков: %s (%s)"},
+    {"%s jumps (%s)", "скачков: %s (%s)"},
+    {"after point %s, %s km", "после точки %s, %s км"},
+    {"...", "..."},
+    {"%s point of spikes left out", "пропущено точек выбросов: %s"},
+    {"%s points of spikes left out", "пропущено точек выбросов: %s"},
+    {"the track broken at jumps: %s", "трек разорван на скачках: %s"},
+    {".", ","},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<int>(Text::count), "a text for every Text");
 

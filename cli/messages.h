@@ -42,6 +42,18 @@ enum class Text {
     byteLeftOver,        // %s: the count, for one byte
     bytesLeftOver,       // the same for any other number
     pointsKept,          // %s: the points kept, the points before simplifying, the tolerance
+    spike,               // %s: the count (one), what the first are (spikeAt...)
+    spikes,              // the same for any other number
+    spikeAt,             // %s: the point's number, the km
+    spikePointsAt,       // %s: the first and last point's numbers, the km
+    jump,                // %s: the count (one), what the first are (jumpAt)
+    jumps,               // the same for any other number
+    jumpAt,              // %s: the number of the point before, the km
+    moreGlitches,        // after the first few named
+    spikePointLeftOut,   // %s: the count, for one point
+    spikePointsLeftOut,  // the same for any other number
+    brokenAtJumps,       // %s: the count
+    decimalSeparator,    // in numbers of the user's language
     count,
 };
 

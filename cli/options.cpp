@@ -4,7 +4,8 @@
 
 const OptionName kOptions[] = {
     {"format", 'f', true, Option::format},   {"output", 'o', true, Option::output},
-    {"simplify", 0, true, Option::simplify}, {"help", 'h', false, Option::help},
+    {"simplify", 0, true, Option::simplify}, {"drop-spikes", 0, false, Option::dropSpikes},
+    {"break-at-jumps", 0, false, Option::breakAtJumps}, {"help", 'h', false, Option::help},
     {"version", 0, false, Option::version},
 };
 const std::size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-enum class Option { format, output, simplify, help, version };
+enum class Option { format, output, simplify, dropSpikes, breakAtJumps, help, version };
 
 struct OptionName {
     const char* name;  // after "--"

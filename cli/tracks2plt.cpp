@@ -101,6 +101,14 @@ int Take(const OptionName& given, const char* value, Options& options) {
         }
         options.simplify = value;
         return kGoOn;
+    case Option::dropSpikes:
+        if (options.track.dropSpikes) return UsageError(Say(Text::optionGivenTwice, {spelled}));
+        options.track.dropSpikes = true;
+        return kGoOn;
+    case Option::breakAtJumps:
+        if (options.track.breakAtJumps) return UsageError(Say(Text::optionGivenTwice, {spelled}));
+        options.track.breakAtJumps = true;
+        return kGoOn;
     }
     return kGoOn;
 }
@@ -209,6 +217,32 @@ std::vector<CString> InputFiles(const std::vector<const char*>& inputs, int& sta
     return given.files;
 }
 
+// A distance in km as the messages give it: to a tenth below 10 km, whole above.
+std::string Kilometres(double metres) {
+    const double km = metres / 1000;
+    if (km >= 10) return std::to_string(static_cast<long long>(std::lround(km)));
+    const long long tenths = std::lround(km * 10);
+    return std::to_string(tenths / 10) + Say(Text::decimalSeparator) + std::to_string(tenths % 10);
+}
+
+// "1 spike (point 9001, 39 km out and back)", the first few named.
+std::string Glitches(std::uint64_t count, const std::vector<Glitch>& first, Text one, Text many) {
+    std::string named;
+    for (const Glitch& glitch : first) {
+        if (!named.empty()) named += "; ";
+        const std::string km = Kilometres(glitch.metres);
+        if (glitch.kind == GlitchKind::jump) {
+            named += Say(Text::jumpAt, {std::to_string(glitch.point), km});
+        } else if (glitch.last == glitch.point) {
+            named += Say(Text::spikeAt, {std::to_string(glitch.point), km});
+        } else {
+            named += Say(Text::spikePointsAt, {std::to_string(glitch.point), std::to_string(glitch.last), km});
+        }
+    }
+    if (count > first.size()) named += "; " + Say(Text::moreGlitches);
+    return Say(count == 1 ? one : many, {std::to_string(count), named});
+}
+
 // Tells the user what happened to file, GNU style: "tracks2plt: FILE: what
 // happened", and the system's reason where it gave one; then what its
 // figures say of it. A failed output is called standard output where it is.
@@ -251,6 +285,14 @@ void Report(const CString& file, const ConversionReport& report, const Options& 
         say(Say(report.pointsLeftOut == 1 ? Text::pointLeftOut : Text::pointsLeftOut,
                 {std::to_string(report.pointsLeftOut)}));
     }
+    const GlitchReport& glitches = report.glitches;
+    if (glitches.spikes > 0) say(Glitches(glitches.spikes, glitches.firstSpikes, Text::spike, Text::spikes));
+    if (glitches.jumps > 0) say(Glitches(glitches.jumps, glitches.firstJumps, Text::jump, Text::jumps));
+    if (options.track.dropSpikes && glitches.spikes > 0) {
+        say(Say(glitches.spikePositions == 1 ? Text::spikePointLeftOut : Text::spikePointsLeftOut,
+                {std::to_string(glitches.spikePositions)}));
+    }
+    if (options.track.breakAtJumps && glitches.jumps > 0) say(Say(Text::brokenAtJumps, {std::to_string(glitches.jumps)}));
     if (options.track.simplifyMetres > 0) {
         const std::uint64_t before = options.format == TrackFormat::plt ? report.PltPoints() : report.Positions();
         say(Say(Text::pointsKept, {std::to_string(report.pointsWritten), std::to_string(before), options.simplify}));
@@ -312,8 +354,9 @@ int ConvertIntoOne(const std::vector<CString>& files, const Options& options) {
     // file's would be beside it.
     const CString name =
         standardOutput ? MakeOutputPath(files[0], TrackFormatName(options.format)) : CString(options.output);
-    TrackDocument document(options.format, name,
-                           [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); });
+    TrackDocument document(
+        options.format, name, [&output](const char* text, std::size_t size) { output.WriteRaw(text, size); },
+        options.track.breakAtJumps);
     int status = kAllConverted;
     for (const std::size_t i : order) {
         const ConversionReport report = ConvertTrackFileInto(files[i], &document, files[i], options.track);

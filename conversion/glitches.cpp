@@ -184,8 +184,9 @@ bool GlitchFinder::Gather(std::uint64_t number, Context& context) const {
 
 void GlitchFinder::Judge(const Context& c) {
     const std::size_t end = c.end;
-    if (end == 0) return;
     const std::size_t size = c.size;
+    // A track of a few points has no pace to judge by.
+    if (end == 0 || size < kLeastContext) return;
     auto metres = [&c](std::size_t from, std::size_t to) { return GreatCircleMetres(c.at[from], c.at[to]); };
     auto pace = [&](std::size_t first, std::size_t last) {  // the steps ending at first to last
         double steps[kPaceSteps];

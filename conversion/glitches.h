@@ -74,6 +74,8 @@ public:
     static constexpr double kLeastGlitchMetres = 250.0;
     // A spike comes back to within this share of how far it went.
     static constexpr double kBackShare = 0.25;
+    // The fewest positions around a step that it is judged on.
+    static constexpr std::size_t kLeastContext = kPaceSteps + 2;
     // The positions after a step's end that its verdict waits for.
     static constexpr std::size_t kLookAhead = kMaxSpikePoints + kPaceSteps;
 

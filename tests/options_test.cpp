@@ -66,8 +66,9 @@ TEST(Tracks2pltOptions, EachNameLetterAndShortestAbbreviationNamesOneOption) {
         char letter;
         bool takesValue;
     } expected[] = {
-        {"f", "format", 'f', true},  {"o", "output", 'o', true}, {"s", "simplify", 0, true},
-        {"h", "help", 'h', false},   {"v", "version", 0, false},
+        {"f", "format", 'f', true},  {"o", "output", 'o', true},       {"s", "simplify", 0, true},
+        {"d", "drop-spikes", 0, false}, {"b", "break-at-jumps", 0, false}, {"h", "help", 'h', false},
+        {"v", "version", 0, false},
     };
     ASSERT_EQ(kOptionCount, sizeof expected / sizeof expected[0]);
     for (std::size_t i = 0; i < kOptionCount; ++i) {

@@ -91,6 +91,10 @@ def make_tracks(folder, repo):
         subprocess.run([sys.executable, hike, '3000', path, str(number)], check=True)
     os.makedirs(os.path.join(folder, 'trip'))
     subprocess.run([sys.executable, hike, '20000', os.path.join(folder, 'trip', 'tracks.bin')], check=True)
+    # A day of 20,000 steps of about 2 m with one fix 39 km off, point 9001.
+    walk = [(55.75 + i * 0.000012, 37.6 + i * 0.00002) for i in range(20000)]
+    walk[9000] = (walk[9000][0] + 0.225, walk[9000][1] + 0.48)
+    write_track(os.path.join(folder, 'day3', 'tracks.bin'), walk)
     os.makedirs(os.path.join(folder, 'empty'))
     # Three bytes after the last whole record, as a logger unplugged mid-write leaves.
     write_track(os.path.join(folder, 'cut', 'tracks.bin'), day, b'\x11\x22\x33')
