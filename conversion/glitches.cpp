@@ -19,7 +19,7 @@ constexpr std::uint32_t kLeastSide =
 
 // The points scanned at a time for a long step.
 constexpr std::size_t kStretch = 64;
-// The points kept before the first step waiting, for its context.
+// The positions kept before the first step waiting, for its context.
 constexpr std::size_t kKeptBefore = 2 * (GlitchFinder::kPaceSteps + GlitchFinder::kMaxSpikePoints) + 4;
 
 bool IsPosition(const PointCodes& point) { return point.latitude < kFirstValueAbove90; }
@@ -35,10 +35,11 @@ std::uint32_t Side(const PointCodes& from, const PointCodes& to) {
 // that their differences fit in 32 bits with their sign.
 bool AnyLongSide(const PointCodes* points, std::size_t count) {
     // In this form GCC and Clang make vector code of it.
+    const PointCodes* const before = points - 1;
     std::uint32_t any = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t north = points[i].latitude - points[i - 1].latitude + (kLeastSide - 1);
-        const std::uint32_t east = points[i].longitude - points[i - 1].longitude + (kLeastSide - 1);
+        const std::uint32_t north = points[i].latitude - before[i].latitude + (kLeastSide - 1);
+        const std::uint32_t east = points[i].longitude - before[i].longitude + (kLeastSide - 1);
         any |= static_cast<std::uint32_t>(north > 2 * (kLeastSide - 1)) |
                static_cast<std::uint32_t>(east > 2 * (kLeastSide - 1));
     }
@@ -72,8 +73,12 @@ void GlitchFinder::Add(const PointCodes* points, std::size_t count) {
     Scan(m_tail.size());
     JudgeWaiting();
     // Only the points the steps waiting need are kept, and a few before.
-    std::uint64_t keepFrom = m_waiting.empty() ? m_lastNumber : std::min(m_lastNumber, m_waiting.front());
-    keepFrom = keepFrom > m_base + kKeptBefore ? keepFrom - kKeptBefore : m_base;
+    const std::uint64_t open = m_waiting.empty() ? m_lastNumber : std::min(m_lastNumber, m_waiting.front());
+    std::size_t keepAt = open > m_base ? static_cast<std::size_t>(open - m_base) : 0;
+    for (std::size_t positions = 0; keepAt > 0 && positions < kKeptBefore;) {
+        if (IsPosition(At(--keepAt))) ++positions;
+    }
+    const std::uint64_t keepFrom = m_base + keepAt;
     std::vector<PointCodes> tail;
     tail.reserve(kKeptBefore + GlitchFinder::kLookAhead);
     for (std::size_t at = static_cast<std::size_t>(keepFrom - m_base); at < Size(); ++at) tail.push_back(At(at));
@@ -98,12 +103,13 @@ void GlitchFinder::Scan(std::size_t from) {
     const std::size_t blockStart = m_tail.size();
     while (from < size) {
         const std::size_t to = std::min(size, from + kStretch);
-        // A stretch right after the last position scanned, of short steps
-        // only, that ends on a position: its last step is what a later step
-        // looks back on (its side below kLeastSide, as the one before it).
+        // A stretch right after the last position scanned, whose step was
+        // short, of short steps only, that ends on a position: its last step
+        // is what a later step looks back on (its side below kLeastSide, as
+        // the one before it).
         // The step into the block's first point is looked at on its own.
         const std::size_t inBlock = from == blockStart ? 1 : 0;
-        if (m_lastNumber + 1 == m_base + from && IsPosition(At(to - 1)) &&
+        if (m_lastNumber + 1 == m_base + from && m_side < kLeastSide && IsPosition(At(to - 1)) &&
             (inBlock == 0 || Side(m_last, At(from)) < kLeastSide) &&
             !AnyLongSide(&At(from + inBlock), to - from - inBlock)) {
             m_side = m_sideBefore = Side(At(to - 2), At(to - 1));
@@ -240,7 +246,7 @@ void GlitchFinder::Judge(const Context& c) {
     const double step = metres(end - 1, end);
     if (step <= kLeastGlitchMetres || step <= kFarTimes * std::max(paceBefore, pace(end + 1, end + kPaceSteps))) return;
     const std::size_t after = size - end;  // the positions from the step's end on, when they are all here
-    if (c.number[0] == m_firstNumber && end <= kMaxSpikePoints && (!m_finished || after > end)) {
+    if (c.number[0] == m_firstNumber && m_judgedTo == 0 && end <= kMaxSpikePoints && (!m_finished || after > end)) {
         double added = 0.0;
         for (std::size_t at = 1; at <= end; ++at) added += metres(at - 1, at);
         Found({GlitchKind::spike, c.number[0], c.number[end - 1], step, added}, c.number[end], end);

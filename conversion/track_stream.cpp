@@ -247,7 +247,11 @@ void TrackStream::Release(std::uint64_t below) {
         while (m_nextGlitch < m_glitches.size() && m_glitches[m_nextGlitch].last < m_heldNumber) ++m_nextGlitch;
         if (m_nextGlitch < m_glitches.size()) {
             const Glitch& glitch = m_glitches[m_nextGlitch];
-            if (glitch.kind == GlitchKind::spike && m_options.dropSpikes && m_heldNumber >= glitch.point) continue;
+            // A spike's points are positions: a point above 90 among them stays.
+            if (glitch.kind == GlitchKind::spike && m_options.dropSpikes && m_heldNumber >= glitch.point &&
+                m_held[m_heldFrom].latitude < kFirstValueAbove90) {
+                continue;
+            }
             if (glitch.kind == GlitchKind::jump && m_options.breakAtJumps && m_heldNumber == glitch.point + 1) {
                 Write(m_released.data(), m_released.size());
                 m_released.clear();

@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -486,6 +487,57 @@ std::vector<std::string> PointLines(const std::string& plt) {
 // PLT simplified to a tolerance the input's first byte says keeps a subset of
 // its lines, the first and the last among them; the input written twice into
 // one document is its lines twice, the second time after a break.
+// Mended, the PLT finds the same glitches, and holds the plain PLT's lines
+// but the spikes' points (all of them when they are all named), with a break
+// code on at most a line a jump; fed in pieces, the same text.
+void CheckMended(const std::uint8_t* data, std::size_t size, const Converted& plt, const std::vector<std::string>& lines) {
+    const GlitchReport& found = plt.report.glitches;
+    CHECK(found.spikePositions <= plt.report.Positions() && found.jumps <= plt.report.Positions());
+    CHECK(found.firstSpikes.size() == std::min<std::uint64_t>(found.spikes, GlitchReport::kNamed));
+    TrackOptions options;
+    options.dropSpikes = options.breakAtJumps = true;
+    std::string whole, pieces;
+    const ConversionReport mended = ConvertTrackBytes(
+        data, size, TrackFormat::plt, "tracks_bin.plt", [&](const char* text, std::size_t length) { whole.append(text, length); },
+        options);
+    TrackStream stream(TrackFormat::plt, "tracks_bin.plt", [&](const char* text, std::size_t length) { pieces.append(text, length); },
+                       options);
+    for (std::size_t at = 0; at < size; at += 1 + at % 61) stream.Feed(data + at, std::min<std::size_t>(1 + at % 61, size - at));
+    stream.Finish();
+    CHECK(pieces == whole, FirstDifference(pieces, whole));
+    CHECK(mended.glitches.spikes == found.spikes && mended.glitches.jumps == found.jumps);
+    if (plt.report.status != ConversionStatus::converted) return;
+    CHECK(mended.pointsWritten == plt.report.pointsWritten - found.spikePositions);
+    std::vector<std::string> kept = PointLines(whole);
+    std::size_t breaks = 0;
+    for (std::string& line : kept) {
+        const std::size_t code = line.find(",1,  ,");
+        if (code != std::string::npos) {
+            line[code + 1] = '0';
+            ++breaks;
+        }
+    }
+    CHECK(breaks <= found.jumps);
+    if (found.spikes > GlitchReport::kNamed || plt.report.pointsAbove90 > 0) {
+        // Some spikes unnamed, or points above 90 within a spike's numbers: a subsequence.
+        std::size_t at = 0;
+        for (const std::string& line : kept) {
+            while (at < lines.size() && lines[at] != line) ++at;
+            CHECK(at < lines.size(), line);
+            ++at;
+        }
+        return;
+    }
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t number = i + 1;
+        bool inSpike = false;
+        for (const Glitch& spike : found.firstSpikes) inSpike = inSpike || (number >= spike.point && number <= spike.last);
+        if (!inSpike) expected.push_back(lines[i]);
+    }
+    CHECK(kept == expected);
+}
+
 void CheckLookSimplifyAndMerge(const std::uint8_t* data, std::size_t size, const Converted& plt) {
     TrackStream look{TrackOptions{}};
     look.Feed(data, size);
@@ -511,6 +563,8 @@ void CheckLookSimplifyAndMerge(const std::uint8_t* data, std::size_t size, const
     }
     CHECK(simplified.empty() == lines.empty());
     if (!lines.empty()) CHECK(simplified.front() == lines.front() && simplified.back() == lines.back());
+
+    CheckMended(data, size, plt, lines);
 
     std::string merged;
     TrackDocument document(TrackFormat::plt, "trip.plt", [&](const char* text, std::size_t length) { merged.append(text, length); });
