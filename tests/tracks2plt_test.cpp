@@ -510,4 +510,50 @@ TEST_F(Tracks2pltCommand, SimplifyKeepsASubsetOfTheSameLinesAndSaysHowMany) {
     EXPECT_EQ(Tracks2plt("--simplify 0 bend.bin").err, "");
 }
 
+// A walk of 3,000 steps of about 1.2 m north-east, with point 1001 moved far
+// north and every point from 2001 on moved far east: a spike and a jump.
+Bytes SpikeAndJump() {
+    Bytes track = {0x01, 0, 0, 0, 0, 0, 0, 0};  // header: tracks present
+    constexpr std::uint32_t kLongitude = 0x1AC03994, kLatitude = 0x27A53449;
+    constexpr std::uint32_t kFar = 2000000;  // about 18.6 km north, 10.5 km east at this latitude
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::uint32_t latitude = kLatitude + 100 * i + (i == 1000 ? kFar : 0);
+        const std::uint32_t longitude = kLongitude + 100 * i + (i >= 2000 ? kFar : 0);
+        for (const std::uint32_t word : {longitude, latitude}) {
+            for (int b = 0; b < 4; ++b) track.push_back(static_cast<unsigned char>(word >> (8 * b)));
+        }
+    }
+    return track;
+}
+
+TEST_F(Tracks2pltCommand, TellsOfSpikesAndJumpsAndMendsThemOnlyWhenAsked) {
+    WriteFileBytes("day.bin", SpikeAndJump());
+    const CommandResult plain = Tracks2plt("-o - day.bin");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err,
+              "tracks2plt: day.bin: 1 spike (point 1001, 19 km out and back)\n"
+              "tracks2plt: day.bin: 1 jump (after point 2000, 10 km)\n");
+    EXPECT_EQ(LinesOf(plain.out).size(), 6u + 3000u) << "every point by default";
+    EXPECT_EQ(Tracks2plt("-o - day.bin", "LANG=ru_RU.UTF-8").err,
+              "tracks2plt: day.bin: выбросов: 1 (точка 1001, 19 км туда и обратно)\n"
+              "tracks2plt: day.bin: скачков: 1 (после точки 2000, 10 км)\n");
+
+    const CommandResult mended = Tracks2plt("--drop-spikes --break-at-jumps -o - day.bin");
+    EXPECT_EQ(mended.status, 0);
+    EXPECT_EQ(mended.err,
+              "tracks2plt: day.bin: 1 spike (point 1001, 19 km out and back)\n"
+              "tracks2plt: day.bin: 1 jump (after point 2000, 10 km)\n"
+              "tracks2plt: day.bin: 1 point of spikes left out\n"
+              "tracks2plt: day.bin: the track broken at jumps: 1\n");
+    std::vector<std::string> lines = LinesOf(plain.out);
+    lines.erase(lines.begin() + 6 + 1000);
+    std::vector<std::string> got = LinesOf(mended.out);
+    ASSERT_EQ(got.size(), lines.size());
+    const std::size_t landing = 6 + 1999;  // point 2001, now the 2000th
+    EXPECT_NE(got[landing].find(",1,  ,"), std::string::npos) << got[landing];
+    got[landing].replace(got[landing].find(",1,  ,"), 6, ",0,  ,");
+    EXPECT_EQ(got, lines);
+    EXPECT_EQ(Tracks2plt("--drop-spikes --drop-spikes day.bin").status, 2);
+}
+
 }  // namespace
