@@ -140,6 +140,14 @@ for tool in "${tools[@]}"; do
   instructions[$tool]=$(awk -v r="$refs" -v n="$(points_in "$tool" out.plt)" 'BEGIN { printf "%.0f", r / n }')
   rm -f out.plt
 done
+# A hike's steps are short, as a real track's are: the glitch finder's
+# quick look passes over them. Random points are all far apart, and every
+# few steps one is looked at closely.
+python3 "$repo/bench/hike/make_hike.py" "$callgrind_points" hike_small.bin
+refs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tracks2plt" -o out.plt hike_small.bin 2>&1 >/dev/null |
+  sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ s += $1 } END { print s }')
+hike_instructions=$(awk -v r="$refs" -v n="$callgrind_points" 'BEGIN { printf "%.1f", r / n }')
+rm -f out.plt hike_small.bin
 
 echo "bench: peak memory over a 1 GiB input" >&2
 "$build/native/make_tracks" $(((1 << 27) - 1)) big.bin
@@ -249,6 +257,7 @@ awk -v n="${bytes[tracks2plt]}" -v cg="$callgrind_points" -v big="$big_bytes" -v
   printf "the time of each run over that of head -c N /dev/zero > FILE just before it, N being the bytes the\n"
   printf "converter writes (tracks2plt: %.0f as PLT). Peak memory: the largest resident set of the timed runs;\n", n
   printf "tracks2plt over a %.0f-byte (1 GiB) input: %.1f MiB.\n", big, rss / 1024 }'
+echo "tracks2plt on a hike of $callgrind_points points (bench/hike/make_hike.py), into PLT: $hike_instructions instructions a point (at most 157.9: 143.5, the conversion before it looked for glitches, and a tenth)."
 echo
 echo "$page_table"
 echo
