@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,11 +50,34 @@ struct Job {
 
 Job g_job;
 
-TrackOptions Options(double simplifyMetres) {
+// A job's options (see quorvane_look), feeding its outline.
+TrackOptions Options(double simplifyMetres, int dropSpikes, int breakAtJumps) {
     TrackOptions options;
     options.simplifyMetres = simplifyMetres > 0.0 ? simplifyMetres : 0.0;
+    options.dropSpikes = dropSpikes != 0;
+    options.breakAtJumps = breakAtJumps != 0;
     options.outline = g_job.outline.get();
     return options;
+}
+
+// A length in metres as a JSON number of km, to the millimetre.
+std::string KmJson(double metres) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", metres / 1000);
+    return text;
+}
+
+// The glitches of a kind first found, as a JSON array of objects: the
+// numbers of their first and last point (point, last) and how far each
+// goes or jumps, in km.
+std::string GlitchesJson(const std::vector<Glitch>& glitches) {
+    std::string json = "[";
+    for (const Glitch& glitch : glitches) {
+        if (json.size() > 1) json += ',';
+        json += R"({"point":)" + std::to_string(glitch.point) + R"(,"last":)" + std::to_string(glitch.last) +
+                R"(,"km":)" + KmJson(glitch.metres) + '}';
+    }
+    return json + ']';
 }
 
 void HandText(const char* text, std::size_t size) { HandTextToWorker(text, size); }
@@ -84,35 +108,44 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_track_name(int format, const char* inp
     return result;
 }
 
+// The jobs' options: simplifyMetres (0: no simplifying), and dropSpikes and
+// breakAtJumps (1: the spikes left out, the track broken at its jumps; 0:
+// not), as TrackOptions has them.
+
 // Starts the first look at a file of inputSize bytes: its figures and the
-// outline of the points its downloads hold with simplifyMetres (0: no
-// simplifying), no text.
-EMSCRIPTEN_KEEPALIVE void quorvane_look(double simplifyMetres, double inputSize) {
+// outline of the points its downloads hold with those options, no text.
+EMSCRIPTEN_KEEPALIVE void quorvane_look(double simplifyMetres, double inputSize, int dropSpikes, int breakAtJumps) {
     g_job.Reset();
     g_job.outline = std::make_unique<TrackOutline>(kMaxDrawn);
-    g_job.stream = std::make_unique<TrackStream>(Options(simplifyMetres));
+    g_job.stream = std::make_unique<TrackStream>(Options(simplifyMetres, dropSpikes, breakAtJumps));
     g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
 }
 
 // Starts converting a file of inputSize bytes into a document of format (as
-// quorvane_format gives it), its track called name.
-EMSCRIPTEN_KEEPALIVE void quorvane_convert(int format, const char* name, double simplifyMetres, double inputSize) {
+// quorvane_format gives it), its track called name, with the options.
+EMSCRIPTEN_KEEPALIVE void quorvane_convert(int format, const char* name, double simplifyMetres, double inputSize,
+                                           int dropSpikes, int breakAtJumps) {
     g_job.Reset();
     g_job.stream = std::make_unique<TrackStream>(static_cast<TrackFormat>(format), CString(name), HandText,
-                                                 Options(simplifyMetres));
+                                                 Options(simplifyMetres, dropSpikes, breakAtJumps));
     g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
 }
 
 // Starts a document of format for several files, called name (a PLT's
-// description of its line 5); each file follows with quorvane_track.
-EMSCRIPTEN_KEEPALIVE void quorvane_document(int format, const char* name) {
+// description of its line 5); each file follows with quorvane_track. With
+// breakAtJumps (1), its tracks may be broken into segments.
+EMSCRIPTEN_KEEPALIVE void quorvane_document(int format, const char* name, int breakAtJumps) {
     g_job.Reset();
-    g_job.document = std::make_unique<TrackDocument>(static_cast<TrackFormat>(format), CString(name), HandText);
+    g_job.document = std::make_unique<TrackDocument>(static_cast<TrackFormat>(format), CString(name), HandText,
+                                                     breakAtJumps != 0);
 }
 
-// Starts the next file of the document, of inputSize bytes, its track called name.
-EMSCRIPTEN_KEEPALIVE void quorvane_track(const char* name, double simplifyMetres, double inputSize) {
-    g_job.stream = std::make_unique<TrackStream>(*g_job.document, CString(name), Options(simplifyMetres));
+// Starts the next file of the document, of inputSize bytes, its track called
+// name; breakAtJumps as the document was made.
+EMSCRIPTEN_KEEPALIVE void quorvane_track(const char* name, double simplifyMetres, double inputSize, int dropSpikes,
+                                         int breakAtJumps) {
+    g_job.stream = std::make_unique<TrackStream>(*g_job.document, CString(name),
+                                                 Options(simplifyMetres, dropSpikes, breakAtJumps));
     g_job.stream->SetInputSize(static_cast<std::uint64_t>(inputSize));
 }
 
@@ -124,8 +157,10 @@ EMSCRIPTEN_KEEPALIVE int quorvane_feed(const unsigned char* bytes, std::size_t s
 // Ends the file and returns its report as a JSON object, valid until the
 // next job: its status ("converted", "noTracks", or "otherFormat" with
 // textFormat naming the text format refused), its figures by the report's
-// names (all below 2^53, so exact as JavaScript numbers) and its warnings
-// (WarningsOf), by name.
+// names (all below 2^53, so exact as JavaScript numbers), its warnings
+// (WarningsOf), by name, and its glitches: how many spikes, their positions
+// and jumps, what they add to the length (addedKm) and the first of each
+// kind (firstSpikes, firstJumps: GlitchesJson).
 EMSCRIPTEN_KEEPALIVE const char* quorvane_finish() {
     static std::string json;
     const ConversionReport report = g_job.stream->Finish();
@@ -154,7 +189,12 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_finish() {
         json += std::string(separator) + '"' + FileWarningName(warning) + '"';
         separator = ",";
     }
-    json += "]}";
+    const GlitchReport& glitches = report.glitches;
+    json += R"(],"glitches":{"spikes":)" + std::to_string(glitches.spikes) +
+            R"(,"spikePositions":)" + std::to_string(glitches.spikePositions) +
+            R"(,"jumps":)" + std::to_string(glitches.jumps) + R"(,"addedKm":)" + KmJson(glitches.addedMetres) +
+            R"(,"firstSpikes":)" + GlitchesJson(glitches.firstSpikes) +
+            R"(,"firstJumps":)" + GlitchesJson(glitches.firstJumps) + "}}";
     return json.c_str();
 }
 

@@ -1,9 +1,9 @@
 // Quorvane.html for every person: axe-core's WCAG 2.2 AA and best-practice
-// rules on the empty page, on a batch with a failed row and Simplify set, and
-// on a phone; and, where the driver has the browser's own keyboard and file
-// chooser (chromium), the whole job done from the keyboard alone, the focus
-// shown on every control reached, and the map fitted without animation when
-// the user asks for reduced motion.
+// rules on the empty page, on a batch with a failed row, a spike told and
+// Simplify and the options set, and on a phone; and, where the driver has
+// the browser's own keyboard and file chooser (chromium), the whole job done
+// from the keyboard alone, the focus shown on every control reached, and the
+// map fitted without animation when the user asks for reduced motion.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
 //   QUORVANE_ENGINE=chromium|firefox QUORVANE_ORIGIN=file|http node --test accessibility_test.mjs
@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { kCapabilities } from './engines.mjs';
-import { closeClean, engineName, kFormats, kHeader, point, settled, sourceRoot, useEngine } from './page_support.mjs';
+import { closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sourceRoot, useEngine } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -34,6 +34,9 @@ const kNoTracks = join(folder, 'trip', 'day2', 'tracks.bin');
 // A short track some 1,000 km south of the sample: the view of both is not the view of either.
 const kSouth = join(folder, 'south.bin');
 writeFileSync(kSouth, Buffer.from([...kHeader, ...point(0x1AC03994, 0x20000000), ...point(0x1AC13994, 0x20010000)]));
+// A walk with a spike, which its row tells.
+const kSpike = join(folder, 'spike.bin');
+writeFileSync(kSpike, glitchyWalk(3000, { spikeAt: 1500 }));
 
 const engine = useEngine();
 after(() => rmSync(folder, { recursive: true }));
@@ -57,13 +60,15 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
     await closeClean(page);
   });
 
-  test('a batch with a failed row and Simplify set', async () => {
+  test('a batch with a failed row, a spike told, Simplify set and spikes left out', async () => {
     const page = await engine.open();
-    await page.setFiles('#pick-files', [kSample, kNoTracks]);
-    await settled(page, 2);
+    await page.setFiles('#pick-files', [kSample, kNoTracks, kSpike]);
+    await settled(page, 3);
     await page.fill('input[name="simplify"]', '5');
-    await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
-    await settled(page, 2);
+    await page.click('#drop-spikes');
+    await page.waitFor(() => /in spikes/.test(document.querySelector('#list > li:nth-child(3) .left-out').textContent));
+    await settled(page, 3);
+    assert.equal(await page.evaluate(() => document.querySelector('#list > li:nth-child(3) .glitches').hidden), false);
     assert.deepEqual(await violations(page), []);
     await closeClean(page);
   });
@@ -106,7 +111,7 @@ describe('the keyboard alone', () => {
     throw new Error(`Tab never reached ${selector}; it reached ${reached.map((focus) => focus.what).join(', ')}`);
   }
 
-  test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, save a download, Download all, Clear', { skip: kDevTools }, async () => {
+  test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, the options, save a download, Download all, Clear', { skip: kDevTools }, async () => {
     const page = await engine.open();
     const raw = page.raw;
     // The choosers opened, answered here: listened to from the start, so
@@ -158,6 +163,14 @@ describe('the keyboard alone', () => {
     await raw.keyboard.press('Enter');
     await page.waitFor(() => document.querySelector('#list > li .kept') && !document.querySelector('#list > li .kept').hidden);
     await settled(page, 3);
+    // The options beside it, each turned on with Space: a new look at every file.
+    for (const option of ['#drop-spikes', '#break-at-jumps']) {
+      await tabTo(raw, option);
+      await raw.keyboard.press(' ');
+      assert.equal(await page.evaluate((selector) => document.querySelector(selector).checked, option), true, option);
+      assert.ok(await page.evaluate(() => window.quorvanePage.busy() > 0), `${option} looks at the files anew`);
+      await settled(page, 3);
+    }
     await tabTo(raw, '#download-all', { backwards: true });
     const [zip] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
     assert.equal(zip.name, 'tracks.zip');

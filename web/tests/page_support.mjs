@@ -33,6 +33,22 @@ export const kHeader = [0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];  // wor
 export const walk = [...kHeader];
 for (let i = 0; i < 2000; ++i) walk.push(...point(0x1AC03994 + i * 200, 0x27A53449 + Math.round(600 * Math.sin(i / 9))));
 
+// A walk of count points due north in 2 m steps: with spikeAt, the point of
+// that number (from 1, as a PLT numbers them) lies 40 km further north, a
+// spike; with jumpAfter, every point after the one of that number lies 30 km
+// further north, a jump.
+export function glitchyWalk(count, { spikeAt = 0, jumpAfter = 0 } = {}) {
+  const perMetre = 2 ** 32 / 360 / 111194.93;  // latitude codes per metre: 2^32 a circle, 111,194.93 m a degree
+  const bytes = Buffer.alloc(kHeader.length + 8 * count);
+  bytes.set(kHeader);
+  for (let number = 1; number <= count; ++number) {
+    const north = 2 * (number - 1) + (number === spikeAt ? 40000 : 0) + (jumpAfter && number > jumpAfter ? 30000 : 0);
+    bytes.writeUInt32LE(0x1AC03994, kHeader.length + 8 * (number - 1));
+    bytes.writeUInt32LE(0x27A53449 + Math.round(north * perMetre), kHeader.length + 8 * (number - 1) + 4);
+  }
+  return bytes;
+}
+
 // The bytes of a fixture the core's tests share (tests/fixtures/NAME.txt):
 // hex bytes, "#" to the line's end a comment.
 export function fixtureBytes(name = 'three_points_and_tail') {
@@ -65,10 +81,11 @@ export function writeTree(files) {
 // tracks2plt's output (QUORVANE_TRACKS2PLT's) in format for paths (run in
 // folder), written to name there; with name null, of one path, where
 // "tracks2plt PATH" writes it (beside it, tracks_bin.plt for tracks.bin).
-export function tracks2pltOutput(folder, format, name, paths, simplify = 0) {
+// options: more of its options, such as --drop-spikes.
+export function tracks2pltOutput(folder, format, name, paths, simplify = 0, options = []) {
   const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
   try {
-    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []),
+    execFileSync(tracks2plt, ['-f', format, ...(simplify ? ['--simplify', String(simplify)] : []), ...options,
                               ...(name ? ['-o', name] : []), ...paths],
                  { cwd: folder, stdio: 'pipe' });
   } catch (error) {

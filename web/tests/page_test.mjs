@@ -751,7 +751,7 @@ describe('phones', () => {
       // Every button, link and field a finger uses, but the map's attribution
       // (links within a line of text).
       const small = await page.evaluate(() => [...document.querySelectorAll(
-        'button, a, label.button, .shown-box, input[name="simplify"]')]
+        'button, a, label.button, .shown-box, input[name="simplify"], label.option')]
         .filter((element) => element.getClientRects().length > 0 && !element.closest('.leaflet-control-attribution'))
         .map((element) => ({ what: element.outerHTML.slice(0, 60), box: element.getBoundingClientRect() }))
         .filter(({ box }) => box.width < 44 || box.height < 44)

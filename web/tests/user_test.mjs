@@ -1,12 +1,13 @@
 // What a user meets on the page beyond its downloads' bytes, in one engine
 // and origin (engines.mjs, as page_test.mjs): Simplify taken as typed, with
-// either decimal sign, and refused when it is no distance; rows told apart
-// and added to; a file's warnings as tracks2plt gives them; a folder in
-// tracks2plt's order; figures that agree after simplifying; the page's
-// language in its figures and kept; one rule for the downloads' names and
-// the zip's, dated entries; the notes where they matter; no flicker; and the
-// page's races: a download tried again, a drop overtaken, a worker that
-// died making a download, and a zip cancelled.
+// either decimal sign, and refused when it is no distance; a track's
+// spikes and jumps told, and mended on request as tracks2plt mends them;
+// rows told apart and added to; a file's warnings as tracks2plt gives them;
+// a folder in tracks2plt's order; figures that agree after simplifying; the
+// page's language in its figures and kept; one rule for the downloads'
+// names and the zip's, dated entries; the notes where they matter; no
+// flicker; and the page's races: a download tried again, a drop overtaken,
+// a worker that died making a download, and a zip cancelled.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
 //   QUORVANE_ENGINE=chromium|firefox|webkit QUORVANE_ORIGIN=file|http \
@@ -17,7 +18,7 @@ import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  beforeThePage, closeClean, coreStopsWhile, countJobs, fixtureBytes, holdReading, jobsSent, kFormats, kHeader,
+  beforeThePage, closeClean, coreStopsWhile, countJobs, fixtureBytes, glitchyWalk, holdReading, jobsSent, kFormats, kHeader,
   kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
   zipListing,
 } from './page_support.mjs';
@@ -116,6 +117,80 @@ describe('Simplify', () => {
     assert.equal((await page.evaluate(() => window.quorvanePage.tracks()))[0].drawn.length, kept);
     assert.ok(kept < before.drawn);
   });
+});
+
+describe('spikes and jumps', () => {
+  let root;
+  before(() => {
+    root = writeTree({ 'spike.bin': glitchyWalk(3000, { spikeAt: 1500 }), 'jump.bin': glitchyWalk(3000, { jumpAfter: 2000 }),
+                       'clean.bin': glitchyWalk(3000) });
+  });
+  after(() => rmSync(root, { recursive: true }));
+
+  test('told on the row in the page\'s language, with the length without them; none on a clean track', async () => {
+    const page = await engine.open();
+    await page.setFiles('#pick-files', ['spike.bin', 'jump.bin', 'clean.bin'].map((name) => join(root, name)));
+    await settled(page, 3);
+    const told = () => Promise.all([0, 1, 2].map(async (index) => [await rowText(page, index, '.glitches'),
+                                                                    await rowText(page, index, '.length')]));
+    assert.deepEqual(await told(), [
+      ['1 spike (point 1,500, 40 km out and back)', '85.994 km (6.0 km without the glitches)'],
+      ['1 jump (after point 2,000, 30 km)', '35.998 km (6.0 km without the glitches)'],
+      [null, '5.998 km'],
+    ]);
+    await page.click('[data-language="ru"]');
+    // Russian groups the digits of 1500 or not, as the engine's Intl has it.
+    const [spiked, jumped, clean] = await told();
+    assert.match(spiked[0], /^выбросов: 1 \(точка 1[\u00A0\u202F]?500, 40\u00A0км туда и обратно\)$/);
+    assert.match(jumped[0], /^скачков: 1 \(после точки 2[\u00A0\u202F]?000, 30\u00A0км\)$/);
+    assert.deepEqual([spiked[1], jumped[1], clean], ['85,994\u00A0км (6,0\u00A0км без выбросов и скачков)',
+                                                     '35,998\u00A0км (6,0\u00A0км без выбросов и скачков)', [null, '5,998\u00A0км']]);
+    assert.equal(await rowText(page, 0, '.left-out'), 'нет', 'nothing left out unless asked');
+  });
+
+  // Each option as tracks2plt's: the downloads of the file it mends (the
+  // spike's by default), the batch's as one file and the zip, made anew
+  // once the option changes; by default nothing mended. Ten downloads a
+  // page: headless Chromium saves no eleventh made in quick succession.
+  for (const [what, boxes, options, mended] of [
+    ['by default', [], [], 'spike.bin'],
+    ['"Leave out spikes"', ['#drop-spikes'], ['--drop-spikes'], 'spike.bin'],
+    ['"Break the track at jumps"', ['#break-at-jumps'], ['--break-at-jumps'], 'jump.bin'],
+  ]) {
+    test(`${what}: every download as tracks2plt${options.map((option) => ` ${option}`).join('')} writes it`, async () => {
+      const files = ['spike.bin', 'jump.bin'];
+      const page = await engine.open();
+      await page.setFiles('#pick-files', files.map((name) => join(root, name)));
+      await settled(page, 2);
+      // Made before the option is turned on: made again after.
+      await page.download('[data-merged="plt"]');
+      for (const box of boxes) await page.click(box);
+      await settled(page, 2);
+      for (const format of kFormats) {
+        const saved = await page.download(`#list > li:nth-child(${files.indexOf(mended) + 1}) .download[data-format="${format}"]`);
+        assert.ok(saved.bytes.equals(tracks2pltOutput(root, format, saved.name, [mended], 0, options)), saved.name);
+      }
+      for (const format of kFormats) {
+        const saved = await page.download(`[data-merged="${format}"]`);
+        const expected = tracks2pltOutput(root, format, saved.name, files, 0, options);
+        assert.ok(saved.bytes.equals(expected), saved.name);
+        // The fixture has what the option mends.
+        if (options.length > 0) assert.ok(!expected.equals(tracks2pltOutput(root, format, saved.name, files)), `${options} changes ${format}`);
+      }
+      const entries = zipContents((await page.download('#download-all')).bytes);
+      assert.equal(entries.size, files.length * kFormats.length);
+      for (const [name, bytes] of entries) {
+        const [, stem, format] = name.match(/^(\w+)_bin\.(\w+)$/);
+        assert.ok(bytes.equals(tracks2pltOutput(root, format, name, [`${stem}.bin`], 0, options)), `${name} in the zip`);
+      }
+      // The map draws what the downloads hold: the spike's point left out, or not.
+      const spikeLeftOut = options.includes('--drop-spikes');
+      const [spiked] = await page.evaluate(() => window.quorvanePage.tracks());
+      assert.equal(spiked.drawn.length, spikeLeftOut ? 2999 : 3000);
+      assert.equal(spiked.drawn.some(([latitude]) => latitude > 55.9), !spikeLeftOut);
+      assert.equal(await rowText(page, 0, '.left-out'), spikeLeftOut ? '1 in spikes' : 'none');
+    });
+  }
 });
 
 describe('rows and the list', () => {

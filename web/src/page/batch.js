@@ -1,6 +1,7 @@
 // The batch: the files given, in the order of the list, and its run, the
-// work of one Simplify value over them. Each run owns its jobs: a new
-// Simplify value starts a new run and cancels the old one's, Clear cancels
+// work of one way of making the downloads (a Simplify value and the mending
+// options) over them. Each run owns its jobs: a new Simplify value or
+// option starts a new run and cancels the old one's, Clear cancels
 // the run, and every result is shown only while its run is live, so no late
 // answer lands on a later run. What the batch holds is here, and what is
 // derived from it; its files' looks are src/page/looks.js's, the list's
@@ -63,12 +64,12 @@ export class FileState {
 export const namesOf = (entry, look) => /** @type {Record<Format, string>} */ (Object.fromEntries(kFormats.map((format) =>
   [format, numberedName(downloadName(look.outputPaths[format]), entry.copy)])));
 
-// The work of one Simplify value over the batch's files.
+// The work of one way of making the downloads over the batch's files.
 export class Run {
-  /** @param {number} simplify */
-  constructor(simplify) {
+  /** @param {import('../shared/messages.js').Making} making */
+  constructor(making) {
     this.owner = new Owner();
-    this.simplify = simplify;
+    this.making = making;
     /** @type {Map<Entry, FileState>} */
     this.states = new Map();
     this.whole = new Whole();

@@ -55,7 +55,7 @@ function display(entry, owned, state, keepLine = false) {
     entry.fading.remove();
     entry.fading = null;
   }
-  rows.describe(entry, state, owned.simplify);
+  rows.describe(entry, state, owned.making);
   if (state.drawn) mapView.show(state.drawn.group, shownBox(entry).checked);
 }
 
@@ -73,7 +73,7 @@ export function lookAt(owned, entry, addition = null) {
   state.looking ||= (async () => {
     rows.progress(entry.row, 0);
     try {
-      state.look = await workers.run({ kind: 'look', file: entry.file, path: entry.path, simplify: owned.simplify },
+      state.look = await workers.run({ kind: 'look', file: entry.file, path: entry.path, ...owned.making },
                                      owned.owner, (fraction) => rows.progress(entry.row, fraction));
     } catch (error) {
       state.failure = failureOf(error);
@@ -202,8 +202,8 @@ export function downloadOf(owned, entry, format) {
     if (state.failure) throw new Failure(state.failure.why, state.failure.reason);
     const name = namesOf(entry, /** @type {import('./batch.js').Look} */ (state.look))[format];
     const progress = rows.progressBar(entry.row);
-    const { text: blob } = await workers.run({ kind: 'convert', file: entry.file, format, simplify: owned.simplify,
-                                               path: entry.name, output: name },
+    const { text: blob } = await workers.run({ kind: 'convert', file: entry.file, format, path: entry.name, output: name,
+                                               ...owned.making },
                                              owned.owner, (fraction) => { progress.value = fraction; });
     live(owned.owner);
     return { blob, name };

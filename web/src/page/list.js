@@ -1,5 +1,5 @@
-// The list's changes: files added (each looked at in the batch's run),
-// Simplify's new runs, and Clear.
+// The list's changes: files added (each looked at in the batch's run), the
+// new runs of Simplify and the mending options, and Clear.
 import { announce, showBatchProblem, showNotice } from './announcer.js';
 import { Run, batch } from './batch.js';
 import { element } from './dom.js';
@@ -9,6 +9,7 @@ import { additionOf, downloadOf, lookAt, rowAtWork, showProgress, shownBox } fro
 import { text } from './language.js';
 import { mapView } from './map_view.js';
 import { rows } from './rows.js';
+import { mendingChosen } from './mending.js';
 import { simplifyMetres } from './simplify.js';
 import { renewWhole } from './whole.js';
 import { Cancelled, workers } from './pool.js';
@@ -75,7 +76,7 @@ function newEntry(file, path) {
         }
         const format = /** @type {Format} */ (link.dataset.format);
         rows.clickRowDownload(event, link, entry, {
-          state: run.state(entry), simplify: run.simplify, download: downloadOf(run, entry, format),
+          state: run.state(entry), making: run.making, download: downloadOf(run, entry, format),
           atWork: () => rowAtWork(entry),
         });
       },
@@ -114,7 +115,7 @@ export function addFiles(found) {
   if (known.length > 0) showNotice('#pick-problem', 'alreadyListed', { names: known.map((entry) => entry.name).join(', ') });
   if (fresh.length === 0 && again.length === 0) return;
   if (batch.run) renewWhole(batch.run);
-  else batch.run = new Run(simplifyMetres());
+  else batch.run = new Run(makingChosen());
   const owned = batch.run;
   showBatchProblem('');
   for (const entry of again) {
@@ -170,18 +171,24 @@ function releaseRun(owned) {
   }
 }
 
-// A new Simplify value: a new run, every file looked at again and its
-// downloads made anew; the old run's jobs cancelled and its downloads
+// How the downloads are made as the page's controls stand: Simplify's
+// metres and the mending options.
+/** @returns {import('../shared/messages.js').Making} */
+const makingChosen = () => ({ simplify: simplifyMetres(), ...mendingChosen() });
+
+// A new Simplify value or option: a new run, every file looked at again and
+// its downloads made anew; the old run's jobs cancelled and its downloads
 // released. Each row shows its old figures and track until its new ones
 // are ready; the view is left as it is, but for files not yet drawn.
-/** @param {number} metres */
-export function resimplify(metres) {
+export function remake() {
   const old = batch.run;
-  if (!old || old.simplify === metres) return;
+  const making = makingChosen();
+  if (!old || (old.making.simplify === making.simplify && old.making.dropSpikes === making.dropSpikes &&
+                old.making.breakAtJumps === making.breakAtJumps)) return;
   workers.cancel(old.owner);
   renewWhole(old);
   releaseRun(old);
-  const owned = batch.run = new Run(metres);
+  const owned = batch.run = new Run(making);
   showBatchProblem('');
   for (const entry of batch.entries) rows.progress(entry.row, 0);
   showProgress(owned);

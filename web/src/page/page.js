@@ -4,17 +4,18 @@
 // of each file (src/page/rows.js) and draws the tracks
 // (src/page/map_view.js, src/page/drawing.js). Nothing here reads a record,
 // counts or formats a track: every figure comes from the core's report.
-// This file joins them: the batch's own controls, Simplify, the languages,
-// and what the page holds as its tests read it.
+// This file joins them: the batch's own controls, Simplify and the mending
+// options, the languages, and what the page holds as its tests read it.
 import * as L from 'leaflet';
 import { showNotice } from './announcer.js';
 import { batch } from './batch.js';
 import { drawingsWaiting } from './drawing.js';
 import { showProgress } from './files.js';
-import { addFiles, clear, resimplify, rowsNotListed } from './list.js';
+import { addFiles, clear, remake, rowsNotListed } from './list.js';
 import { element, elements } from './dom.js';
 import { currentLanguage, languageChanged, setLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
+import { watchMending } from './mending.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
@@ -22,7 +23,8 @@ import { watchSimplify } from './simplify.js';
 import { clickMergedDownload, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
 
-watchSimplify(resimplify);
+watchSimplify(remake);
+watchMending(remake);
 const pickers = startPickers(addFiles);
 
 // The converter started, or this browser cannot run it: said above the list.
@@ -49,7 +51,7 @@ languageChanged.push(() => {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent || '' }));
   }
   for (const entry of batch.entries) {
-    if (entry.shown) rows.describe(entry, entry.shown.state, entry.shown.run.simplify);
+    if (entry.shown) rows.describe(entry, entry.shown.state, entry.shown.run.making);
   }
   if (batch.run) showProgress(batch.run);
 });

@@ -13,6 +13,8 @@ import { dateOf, decimal, metresText, number, sizeOf, text, translate } from './
  * @typedef {import('./batch.js').FileState} FileState
  * @typedef {import('./pool.js').FailureText} Failure
  * @typedef {import('./texts.js').TextKey} TextKey
+ * @typedef {import('../shared/messages.js').Glitch} Glitch
+ * @typedef {import('../shared/messages.js').Making} Making
  */
 
 export const rows = (() => {
@@ -88,15 +90,40 @@ export const rows = (() => {
   const warnings = (report) => report.warnings.map((warning) => text(kWarningTexts[warning], {
     bytes: report.inputBytes, record: report.recordBytes, count: report.bytesLeftOver }));
 
-  // The row of entry as state shows it (a file's state in a run of
-  // simplify metres): its look or failure, its download's failure, its
-  // downloads' names and its track.
+  // A glitch named by key: where it is and how far it goes (a spike) or
+  // jumps, to the km, or the tenth of one below 10 km.
+  /**
+   * @param {Glitch} glitch
+   * @param {TextKey} key
+   */
+  const glitchText = (glitch, key) => text(key, { point: number(glitch.point), last: number(glitch.last),
+                                                  km: number(glitch.km, glitch.km < 10 ? 1 : 0) });
+  // The track's spikes and jumps, the first few of each named, in the page's words; '' when it has none.
+  /** @param {import('../shared/messages.js').Glitches} glitches */
+  function glitchesText(glitches) {
+    /** @type {[number, Glitch[], TextKey, (glitch: Glitch) => string][]} */
+    const kinds = [
+      [glitches.spikes, glitches.firstSpikes, 'glitchesSpikes',
+       (spike) => glitchText(spike, spike.last > spike.point ? 'glitchSpikePoints' : 'glitchSpike')],
+      [glitches.jumps, glitches.firstJumps, 'glitchesJumps', (jump) => glitchText(jump, 'glitchJump')],
+    ];
+    return kinds.filter(([count]) => count > 0).map(([count, first, key, named]) => {
+      const listed = first.map(named);
+      if (count > first.length) listed.push(text('glitchesMore', { count: count - first.length }));
+      return text(key, { count, named: listed.join('; ') });
+    }).join('; ');
+  }
+
+  // The row of entry as state shows it (a file's state in a run that makes
+  // the downloads as making says): its look or failure, its download's
+  // failure, its downloads' names and its track.
   /**
    * @param {Entry} entry
    * @param {FileState} state
-   * @param {number} simplify
+   * @param {Making} making
    */
-  function describe(entry, state, simplify) {
+  function describe(entry, state, making) {
+    const { simplify } = making;
     const row = entry.row;
     $('.about', row).textContent = text('about', { date: dateOf(entry.file.lastModified), size: sizeOf(entry.file.size) });
     // A file whose showing failed offers nothing, as one whose look failed.
@@ -125,8 +152,14 @@ export const rows = (() => {
       : text('pointsAll', { plt: number(plt) }));
     $('.points', row).textContent = points(report.pltPoints, report.positions);
     const metres = metresText(simplify);
+    const { glitches } = report;
+    // Spikes are left out before simplifying.
+    const inSpikes = making.dropSpikes ? glitches.spikePositions : 0;
     const leftOut = [];
-    if (simplify > 0) leftOut.push(text('leftOutSimplified', { count: number(report.positions - report.pointsWritten), metres }));
+    if (inSpikes > 0) leftOut.push(text('leftOutSpikes', { count: number(inSpikes) }));
+    if (simplify > 0) {
+      leftOut.push(text('leftOutSimplified', { count: number(report.positions - report.pointsWritten - inSpikes), metres }));
+    }
     if (split) leftOut.push(text('leftOutAbove90', { count: number(report.pointsAbove90) }));
     $('.left-out', row).textContent = leftOut.length > 0 ? leftOut.join('; ') : text('leftOutNone');
     $('.kept-label', row).hidden = !(simplify > 0);
@@ -134,9 +167,15 @@ export const rows = (() => {
     $('.kept-label', row).textContent = text('pointsKept', { metres });
     $('.kept', row).textContent = points(report.pltPointsWritten, report.pointsWritten);
     const outline = state.look.outline;
-    $('.length', row).textContent = simplify > 0
+    const length = simplify > 0
       ? text('lengthSimplified', { km: number(outline.lengthKm, 3), simplified: number(outline.keptLengthKm, 3), metres })
       : text('lengthValue', { km: number(outline.lengthKm, 3) });
+    const told = glitchesText(glitches);
+    $('.length', row).textContent = told ? text('lengthWithoutGlitches', { length, km: number(outline.lengthKm - glitches.addedKm, 1) })
+      : length;
+    $('.glitches-label', row).hidden = !told;
+    $('.glitches', row).hidden = !told;
+    $('.glitches', row).textContent = told;
     const [south, west, north, east] = outline.boundsText.map(decimal);
     $('.bounds', row).textContent = outline.positions > 0 ? text('boundsValue', { south, west, north, east })
       : text('noBounds');
@@ -172,27 +211,27 @@ export const rows = (() => {
 
   /**
    * A click on a download of entry's row (link, of the format it names):
-   * saved when download, of state (the file's state in a run of simplify
-   * metres), is made; made, then saved, when not. Its failure shows on the
-   * row while it shows state, and is said; the row's progress bar stays
-   * while atWork() says something else works for the row.
+   * saved when download, of state (the file's state in a run that makes
+   * the downloads as making says), is made; made, then saved, when not. Its
+   * failure shows on the row while it shows state, and is said; the row's
+   * progress bar stays while atWork() says something else works for the row.
    * @param {MouseEvent} event
    * @param {HTMLAnchorElement} link
    * @param {Entry} entry
-   * @param {{ state: FileState, simplify: number, download: import('./downloads.js').MadeOnce, atWork: () => boolean }} how
+   * @param {{ state: FileState, making: Making, download: import('./downloads.js').MadeOnce, atWork: () => boolean }} how
    */
-  function clickRowDownload(event, link, entry, { state, simplify, download, atWork }) {
+  function clickRowDownload(event, link, entry, { state, making, download, atWork }) {
     return clickDownload(event, link, {
       download,
       progress: progressBar(entry.row),
       starting: () => {
         if (!state.downloadFailure) return;
         state.downloadFailure = null;
-        describe(entry, state, simplify);
+        describe(entry, state, making);
       },
       failed: (failure) => {
         state.downloadFailure = failure;
-        if (entry.shown && entry.shown.state === state) describe(entry, state, simplify);
+        if (entry.shown && entry.shown.state === state) describe(entry, state, making);
         announce(`${entry.name}: ${failureText(failure)}`);
       },
       keepProgress: atWork,

@@ -71,7 +71,7 @@ function mergedOf(owned, format) {
     }
     const working = batchWorking();
     const { text: blob } = await workers.run({
-      kind: 'merge', format, name, simplify: owned.simplify,
+      kind: 'merge', format, name, ...owned.making,
       files: files.map((entry) => ({ file: entry.file, path: entry.name })),
       positions: files.map((entry) => /** @type {Look} */ (owned.state(entry).look).report.pointsWritten),
     }, whole.owner, (fraction) => { working.value = fraction; });
@@ -113,8 +113,8 @@ export function clickMergedDownload(event, link, owned) {
 
 // Every format of every file in one zip, each under its download's name
 // (made valid on Windows) and dated as its file. It waits for files still
-// being read; what fails is left out, and said. Files added or Simplify
-// changed meanwhile make it anew, of the list as it then is (currentRun()
+// being read; what fails is left out, and said. Files added or Simplify or
+// an option changed meanwhile make it anew, of the list as it then is (currentRun()
 // gives the batch's run); Clear ends it.
 /** @param {() => Run | null} currentRun */
 export async function downloadAll(currentRun) {
@@ -174,7 +174,7 @@ async function saveZip(owned, whole, working) {
     try {
       const { entries: zipped } = await workers.run({
         kind: 'entries', file: entry.file, path: entry.name, names: namesOf(entry, /** @type {Look} */ (state.look)),
-        modified: entry.file.lastModified, simplify: owned.simplify,
+        modified: entry.file.lastModified, ...owned.making,
       }, whole.owner, (fraction) => {
         progress[index] = fraction;
         working.value = progress.reduce((sum, each) => sum + each, 0) / files.length;
@@ -185,7 +185,7 @@ async function saveZip(owned, whole, working) {
       if (failure.why === 'core' || failure.why === 'worker' || failure.why === 'unavailable') throw error;
       failed.add(entry);
       state.downloadFailure = failure;
-      if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.simplify);
+      if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.making);
       return [];
     }
   }));

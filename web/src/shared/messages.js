@@ -24,12 +24,29 @@ export const kReportFigures = /** @type {const} */ ([
   'positions', 'pltPointsWritten', 'bytesLeftOver', 'recordBytes',
 ]);
 // Every field of the core's report: its status, the text format it refused
-// (with status "otherFormat"; else "none"), its figures and its warnings by name.
-export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...kReportFigures, 'warnings']);
+// (with status "otherFormat"; else "none"), its figures, its warnings by name
+// and its glitches.
+export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...kReportFigures, 'warnings', 'glitches']);
+// The fields of the report's glitches: the spikes, the positions in them,
+// the jumps, what they all add to the track's length in km, and the first
+// few spikes and jumps, each with the numbers of its first and last point
+// (a jump's: the point it jumps after, and the one it lands on) and how far
+// it goes from the track or jumps, in km.
+export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 'jumps', 'addedKm', 'firstSpikes', 'firstJumps']);
 /**
  * @typedef {'noTracks' | 'emptyFile' | 'shorterThanARecord' | 'bytesLeftOver'} Warning
- * @typedef {{ status: 'converted' | 'noTracks' | 'otherFormat', textFormat: string, warnings: Warning[] }
- *   & Record<typeof kReportFigures[number], number>} Report
+ * @typedef {{ point: number, last: number, km: number }} Glitch
+ * @typedef {{ spikes: number, spikePositions: number, jumps: number, addedKm: number,
+ *             firstSpikes: Glitch[], firstJumps: Glitch[] }} Glitches
+ * @typedef {{ status: 'converted' | 'noTracks' | 'otherFormat', textFormat: string, warnings: Warning[],
+ *             glitches: Glitches } & Record<typeof kReportFigures[number], number>} Report
+ */
+
+/**
+ * How a file's points go into its downloads (the core's TrackOptions):
+ * simplified to simplify metres (0: every point kept), the points of its
+ * spikes left out (dropSpikes), its track broken at its jumps (breakAtJumps).
+ * @typedef {{ simplify: number, dropSpikes: boolean, breakAtJumps: boolean }} Making
  */
 
 /**
@@ -44,29 +61,30 @@ export const kReportFields = /** @type {const} */ (['status', 'textFormat', ...k
 
 /**
  * The jobs, each with the answer it gets. Every job that reads files says
- * whether the page reads them (fed). look: the first look at a file, one
- * pass that writes no text; simplify in metres, 0 keeping every point;
- * outputPaths, what MakeOutputPath gives path for each format. convert: the
+ * whether the page reads them (fed); every job that converts, how (Making).
+ * look: the first look at a file, one pass that writes no text, its outline
+ * that of the points its downloads hold; outputPaths, what MakeOutputPath
+ * gives path for each format. convert: the
  * file at path as one document of format saved as output, its track named
  * as the core names it for those. merge: the files as one document called
  * name, each track named after its path, in the order the core gives for
- * positions (each file's report.pointsWritten from a look with the same
- * simplify); reports in the order of files. entries: every format of a
+ * positions (each file's report.pointsWritten from a look made the same
+ * way); reports in the order of files. entries: every format of a
  * file, each converted as a convert job would (path as its path, its names
  * by format as output), as the zip entries of those names, dated modified
  * (milliseconds since 1970), deflated where this engine deflates.
  * order: the indices of paths in the order a folder walk gives them,
  * answered once the core is there, ahead of the jobs queued.
  * @typedef {{
- *   look: { job: { kind: 'look', file: File, path: string, simplify: number },
+ *   look: { job: { kind: 'look', file: File, path: string } & Making,
  *           answer: { report: Report, outline: Outline, outputPaths: Record<Format, string> } },
- *   convert: { job: { kind: 'convert', file: File, format: Format, path: string, output: string, simplify: number },
+ *   convert: { job: { kind: 'convert', file: File, format: Format, path: string, output: string } & Making,
  *              answer: { report: Report, text: Blob } },
- *   merge: { job: { kind: 'merge', format: Format, name: string, simplify: number,
- *                   files: { file: File, path: string }[], positions: number[] },
+ *   merge: { job: { kind: 'merge', format: Format, name: string,
+ *                   files: { file: File, path: string }[], positions: number[] } & Making,
  *            answer: { reports: Report[], text: Blob } },
- *   entries: { job: { kind: 'entries', file: File, path: string, names: Record<Format, string>, modified: number,
- *                     simplify: number },
+ *   entries: { job: { kind: 'entries', file: File, path: string, names: Record<Format, string>, modified: number }
+ *                   & Making,
  *              answer: { entries: import('./zip.js').ZipEntry[] } },
  *   order: { job: { kind: 'order', paths: string[] }, answer: { order: number[] } },
  * }} Jobs

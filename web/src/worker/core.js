@@ -10,6 +10,8 @@ import { reasonOf } from '../shared/reason.js';
 import { jobFile } from './files.js';
 import { checkCancelled, tellPage } from './page_link.js';
 
+/** @typedef {import('../shared/messages.js').Making} Making */
+
 /**
  * @param {WebAssembly.Module} module
  * @returns {Promise<Core>}
@@ -143,25 +145,26 @@ export function handTextTo(core, add) {
 
 /**
  * Converts file, the index-th of job's, into a document of format, its
- * track named as the core names it for path saved as output, simplified to
- * simplify metres (0: not at all); each piece of its text is handed to add,
- * valid while add runs, and between() awaited after each piece of the file.
- * Returns the core's report.
+ * track named as the core names it for path saved as output, made as job
+ * says (Making); each piece of its text is handed to add, valid while add
+ * runs, and between() awaited after each piece of the file. Returns the
+ * core's report.
  * @param {Core} core
- * @param {{ id: number, fed: boolean }} job
+ * @param {{ id: number, fed: boolean } & Making} job
  * @param {number} index
  * @param {File} file
- * @param {{ format: import('../shared/messages.js').Format, path: string, output: string, simplify: number }} document
+ * @param {{ format: import('../shared/messages.js').Format, path: string, output: string }} document
  * @param {(bytes: Uint8Array) => void} add
  * @param {{ done: number, share: number }} [progress]
  * @param {() => Promise<void>} [between]
  */
-export async function convertInto(core, job, index, file, { format, path, output, simplify }, add, progress, between) {
+export async function convertInto(core, job, index, file, { format, path, output }, add, progress, between) {
   const code = formatCode(core, format);
   handTextTo(core, add);
   const pathAt = allocateText(core, path);
   const outputAt = allocateText(core, output);
-  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), simplify, file.size);
+  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), job.simplify, file.size,
+                         Number(job.dropSpikes), Number(job.breakAtJumps));
   core._free(pathAt);
   core._free(outputAt);
   try {

@@ -52,7 +52,7 @@ const textBlob = (text) => text.blob().catch((error) => { throw downloadFailure(
  * @returns {Promise<AnswerOf<'look'>>}
  */
 async function look(core, job) {
-  core._quorvane_look(job.simplify, job.file.size);
+  core._quorvane_look(job.simplify, job.file.size, Number(job.dropSpikes), Number(job.breakAtJumps));
   handTextTo(core, () => {});
   try {
     await feedFile(core, job, 0, job.file);
@@ -113,14 +113,14 @@ async function merge(core, job) {
   handTextTo(core, (bytes) => text.add(bytes));
   try {
     const name = allocateText(core, job.name);
-    core._quorvane_document(format, name);
+    core._quorvane_document(format, name, Number(job.breakAtJumps));
     core._free(name);
     /** @type {import('../shared/messages.js').Report[]} */
     const reports = new Array(count);
     for (const [step, index] of order.entries()) {
       const { file, path } = job.files[index];
       const trackName = allocateText(core, path);
-      core._quorvane_track(trackName, job.simplify, file.size);
+      core._quorvane_track(trackName, job.simplify, file.size, Number(job.dropSpikes), Number(job.breakAtJumps));
       core._free(trackName);
       await feedFile(core, job, index, file, { done: step / count, share: 1 / count });
       reports[index] = finish(core);
@@ -147,7 +147,7 @@ async function entries(core, job) {
   for (const [step, format] of kFormats.entries()) {
     const maker = downloadMade(() => new ZipEntryMaker(job.names[format], job.modified, kDeflates));
     try {
-      await convertInto(core, job, 0, job.file, { format, path: job.path, output: job.names[format], simplify: job.simplify },
+      await convertInto(core, job, 0, job.file, { format, path: job.path, output: job.names[format] },
                         (bytes) => maker.add(bytes), { done: step / kFormats.length, share: 1 / kFormats.length },
                         () => maker.ready().catch((error) => { throw downloadFailure(error); }));
     } catch (error) {

@@ -17,10 +17,12 @@ interface Core {
   _quorvane_format(name: number): number;
   _quorvane_output_path(path: number, extension: number): number;
   _quorvane_track_name(format: number, inputPath: number, outputPath: number): number;
-  _quorvane_look(simplifyMetres: number, inputSize: number): void;
-  _quorvane_convert(format: number, name: number, simplifyMetres: number, inputSize: number): void;
-  _quorvane_document(format: number, name: number): void;
-  _quorvane_track(name: number, simplifyMetres: number, inputSize: number): void;
+  // dropSpikes and breakAtJumps: 1 or 0.
+  _quorvane_look(simplifyMetres: number, inputSize: number, dropSpikes: number, breakAtJumps: number): void;
+  _quorvane_convert(format: number, name: number, simplifyMetres: number, inputSize: number,
+                    dropSpikes: number, breakAtJumps: number): void;
+  _quorvane_document(format: number, name: number, breakAtJumps: number): void;
+  _quorvane_track(name: number, simplifyMetres: number, inputSize: number, dropSpikes: number, breakAtJumps: number): void;
   _quorvane_feed(bytes: number, size: number): number;
   _quorvane_finish(): number;
   _quorvane_document_finish(): void;
