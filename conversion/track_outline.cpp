@@ -106,19 +106,17 @@ std::size_t TrackOutline::Simplify(std::size_t first, std::size_t end, double to
     MapPoint start = Project(held[first]);
     MapPoint previous = start;
     std::size_t i = first + 1;
-    while (i < end) {
-        // No point since start narrows the angle while all lie within tolerance of it.
-        MapPoint point{};
-        double x = 0, y = 0, d2 = 0;
-        for (; i < end; ++i) {
-            point = Project(held[i]);
-            x = point.x - start.x;
-            y = point.y - start.y;
-            d2 = x * x + y * y;
-            if (d2 > tolerance2) break;
+    MapPoint point = Project(held[i]);
+    for (;;) {
+        double x = point.x - start.x, y = point.y - start.y;
+        double d2 = x * x + y * y;
+        if (d2 <= tolerance2) {
+            // Within tolerance of start: no direction is ruled out yet.
             previous = point;
+            if (++i == end) break;
+            point = Project(held[i]);
+            continue;
         }
-        if (i == end) break;
         // The directions for the point at hand, each of length d^2.
         double s = std::sqrt(d2 - tolerance2);
         double lowX = s * x + tolerance * y, lowY = s * y - tolerance * x;
