@@ -11,7 +11,8 @@ TrackPoint Decode(const PointCodes& point) {
 
 }  // namespace
 
-TrackOutline::TrackOutline(std::size_t maxDrawn) : m_maxDrawn(std::max<std::size_t>(maxDrawn, 2)) {}
+TrackOutline::TrackOutline(std::size_t maxDrawn)
+    : m_capacity(2 * std::max<std::size_t>(maxDrawn, 2)), m_held(new PointCodes[m_capacity]) {}
 
 // The haversine formula, the cosine of the step's end kept for the next step.
 double TrackOutline::LongStepKm(const PointCodes& from, const PointCodes& to) {
@@ -32,34 +33,134 @@ void TrackOutline::SetReference(std::int64_t middleTwice) {
     m_referenceSin = std::sin(latitude);
 }
 
-// A point that thinning keeps, for now: when the drawn points are as many as
-// they may be, every other one goes, and from now on every other point of
-// those that would have been drawn.
-void TrackOutline::DrawOffered(const PointCodes& point) {
-    if (m_drawn.size() == 4 * m_maxDrawn) {
-        for (std::size_t from = 4, to = 2; from < m_drawn.size(); from += 4, to += 2) {
-            m_drawn[to] = m_drawn[from];
-            m_drawn[to + 1] = m_drawn[from + 1];
-        }
-        m_drawn.resize(2 * m_maxDrawn);
-        m_stride *= 2;
-        m_lastDrawn = (m_offered & (m_stride - 1)) == 0;
-        if (!m_lastDrawn) return;
+// The cells of the latitudes measured, filled.
+void TrackOutline::FillCells() {
+    if (m_cells.empty()) m_cells.resize(CellOf(kMercatorLimit) + 1);
+    for (std::uint32_t cell = CellOf(m_south); cell <= CellOf(m_north); ++cell) {
+        if (cell >= m_cellsFrom && cell <= m_cellsTo) continue;
+        const double latitude = static_cast<double>(cell << kCellBits) * kRadiansPerValue;
+        const double sec = 1 / std::cos(latitude);
+        const double tan = std::tan(latitude);
+        // Mercator's y is atanh(sin latitude), its derivatives sec, sec tan and
+        // sec (sec^2 + tan^2); in units, the n-th scaled by kRadiansPerValue^(n-1).
+        m_cells[cell] = MercatorCell{std::atanh(std::sin(latitude)) / kRadiansPerValue, sec,
+                                     sec * tan * kRadiansPerValue / 2,
+                                     sec * (sec * sec + tan * tan) * kRadiansPerValue * kRadiansPerValue / 6};
     }
-    AddDrawn(point);
+    m_cellsFrom = std::min(m_cellsFrom, CellOf(m_south));
+    m_cellsTo = std::max(m_cellsTo, CellOf(m_north));
 }
 
-void TrackOutline::AddDrawn(const PointCodes& point) {
-    const TrackPoint decoded = Decode(point);
-    m_drawn.push_back(decoded.latitude);
-    m_drawn.push_back(decoded.longitude);
+// A point measured, once FillCells has filled the cells of its latitudes.
+// The cubic is within 6 * 10^-12 radians of Mercator's y up to 70 degrees,
+// 2 * 10^-9 up to the map's limit: a millimetre on the ground.
+inline TrackOutline::MapPoint TrackOutline::Project(const PointCodes& point) const {
+    const std::uint32_t latitude = std::min(point.latitude, kMercatorLimit);
+    const std::uint32_t cell = CellOf(latitude);
+    const MercatorCell& c = m_cells[cell];
+    const double d = static_cast<double>(static_cast<std::int32_t>(latitude - (cell << kCellBits)));
+    return MapPoint{static_cast<double>(point.longitude), c.y + d * (c.slope + d * (c.curve + d * c.turn))};
+}
+
+double TrackOutline::Pixel() const {
+    if (m_positions == 0) return kClosestPixel;
+    const auto y = [](std::uint32_t latitude) {
+        return std::atanh(std::sin(std::min(latitude, kMercatorLimit) * kRadiansPerValue)) / kRadiansPerValue;
+    };
+    const double side = std::max(static_cast<double>(m_east - m_west), y(m_north) - y(m_south));
+    return std::max(side / kFittedPixels, kClosestPixel);
+}
+
+// The held points are as many as they may be: those since the last pass
+// simplified, then all of them as often as it takes to hold at most half as
+// many, at twice the tolerance each time.
+void TrackOutline::MakeRoom() {
+    FillCells();
+    m_tolerance = std::max(m_tolerance, Pixel() / 2);
+    std::size_t end = Simplify(m_simplified > 0 ? m_simplified - 1 : 0, m_heldCount, m_tolerance);
+    m_deviation = std::max(m_deviation, m_tolerance);
+    while (end > m_capacity / 2) {
+        m_tolerance *= 2;
+        end = Simplify(0, end, m_tolerance);
+        m_deviation += m_tolerance;
+    }
+    m_heldCount = end;
+    m_simplified = end;
+}
+
+// Simplifies the held points from first to end in place, keeping both ends:
+// the line goes on from the point it last kept, start, for as long as a
+// line from start to the point at hand passes within tolerance of every
+// point since start. The directions from start that do so for a point at d
+// from it, farther than tolerance, are its own direction turned either way
+// by the angle whose sine is tolerance / d; those that do so for them all
+// are the angle between low and high (below 180 degrees). A line through a
+// point ending short of it may pass it farther off: the point at hand must
+// also be as far from start as any that narrowed the angle. Returns the end
+// of the points kept.
+std::size_t TrackOutline::Simplify(std::size_t first, std::size_t end, double tolerance) {
+    if (end - first < 3) return end;
+    PointCodes* const held = m_held.get();
+    const double tolerance2 = tolerance * tolerance;
+    std::size_t kept = first;
+    MapPoint start = Project(held[first]);
+    MapPoint previous = start;
+    std::size_t i = first + 1;
+    MapPoint point = Project(held[i]);
+    for (;;) {
+        double x = point.x - start.x, y = point.y - start.y;
+        double d2 = x * x + y * y;
+        if (d2 <= tolerance2) {
+            // Within tolerance of start: no direction is ruled out yet.
+            previous = point;
+            if (++i == end) break;
+            point = Project(held[i]);
+            continue;
+        }
+        // The directions for the point at hand, each of length d^2.
+        double s = std::sqrt(d2 - tolerance2);
+        double lowX = s * x + tolerance * y, lowY = s * y - tolerance * x;
+        double highX = s * x - tolerance * y, highY = s * y + tolerance * x;
+        double far = d2;  // the squared distance from start of the last point that narrowed the angle
+        previous = point;
+        for (++i; i < end; ++i) {
+            point = Project(held[i]);
+            x = point.x - start.x;
+            y = point.y - start.y;
+            d2 = x * x + y * y;
+            if (!((d2 >= far) & (lowX * y - lowY * x >= 0) & (x * highY - y * highX >= 0))) break;
+            // Beyond far, so beyond tolerance: it narrows the angle, or leaves it as it is.
+            s = std::sqrt(d2 - tolerance2);
+            const double toLowX = s * x + tolerance * y, toLowY = s * y - tolerance * x;
+            const double toHighX = s * x - tolerance * y, toHighY = s * y + tolerance * x;
+            if (lowX * toLowY - lowY * toLowX > 0) {
+                lowX = toLowX;
+                lowY = toLowY;
+            }
+            if (toHighX * highY - toHighY * highX > 0) {
+                highX = toHighX;
+                highY = toHighY;
+            }
+            far = d2;
+            previous = point;
+        }
+        if (i == end) break;
+        // The line from start ends at the point before, and the next starts there.
+        held[++kept] = held[i - 1];
+        start = previous;
+    }
+    held[++kept] = held[end - 1];
+    return kept + 1;
 }
 
 void TrackOutline::Finish() {
-    if (m_offered == 0 || m_lastDrawn) return;
-    // When the drawn points are as many as they may be, the last point takes
-    // the place of the one before it.
-    if (m_drawn.size() == 4 * m_maxDrawn) m_drawn.resize(m_drawn.size() - 2);
-    AddDrawn(m_lastOffered);
-    m_lastDrawn = true;
+    m_drawn.clear();
+    m_drawn.reserve(2 * m_heldCount);
+    for (std::size_t i = 0; i < m_heldCount; ++i) {
+        const TrackPoint decoded = Decode(m_held[i]);
+        m_drawn.push_back(decoded.latitude);
+        m_drawn.push_back(decoded.longitude);
+    }
 }
+
+double TrackOutline::MaxDeviationPixels() const { return m_deviation / Pixel(); }

@@ -1,14 +1,31 @@
 // What a front end shows of a track besides its text: the points that have a
 // position (those GPX, KML and GeoJSON hold), their great-circle length and
-// bounding box, the length of the line simplifying kept, and a thinned copy
-// of the points written, for drawing.
+// bounding box, the length of the line simplifying kept, and the line to
+// draw through the points written, with as few of them as keep its shape.
 // TrackStream (track_stream.h) feeds it as it reads the records.
+//
+// The drawn line is true to the points written at the track's fitted view:
+// Web Mercator, as the map projects, at the scale that spans the larger side
+// of the track's bounding box with kFittedPixels pixels (a wide screen's map
+// fitted to the track), but no closer than the map's closest zoom, 19. Every
+// point written lies within MaxDeviationPixels() of the drawn segment
+// between the drawn points around it. That is half a pixel where the budget
+// holds the track at half a pixel: points are held as they come until
+// 2 * maxDrawn are, then those since the last such pass are simplified with
+// a tolerance of half a pixel of the bounds measured so far (a pixel only
+// grows with the bounds). When what is held is still more than maxDrawn
+// points, all of it is simplified again with twice the tolerance, as often
+// as it takes, so that a point lies within the sum of the tolerances of the
+// passes that dropped it or the points of its segment: within twice the
+// last. A track of more points than the budget takes one look at each point
+// in a pass (some 75 instructions), and memory for the budget's points alone.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "conversion/constants.h"
@@ -16,8 +33,9 @@
 
 class TrackOutline {
 public:
-    // At most 2 * maxDrawn points are kept for drawing, evenly spaced along
-    // the track, with its first and its last point (maxDrawn at least 2).
+    // At most 2 * maxDrawn points are drawn, with the track's first and its
+    // last point (maxDrawn at least 2); a track of no more points than that
+    // is drawn through every one.
     explicit TrackOutline(std::size_t maxDrawn);
 
     // The track's next position (a point that passes the point filter, with a
@@ -37,12 +55,11 @@ public:
         m_lastMeasured = point;
     }
 
-    // The next position written: drawn, unless thinning leaves it out.
+    // The next position written: drawn, unless simplifying the drawn line
+    // leaves it out. Measure has measured it, and every position before it.
     void Draw(const PointCodes& point) {
-        m_lastDrawn = (m_offered & (m_stride - 1)) == 0;
-        if (m_lastDrawn) DrawOffered(point);
-        m_lastOffered = point;
-        ++m_offered;
+        if (m_heldCount == m_capacity) MakeRoom();
+        m_held[m_heldCount++] = point;
     }
 
     // The next position simplifying kept: the kept line measured.
@@ -51,7 +68,7 @@ public:
         m_lastKept = point;
     }
 
-    // Adds the last point written to the drawn ones, when thinning left it out.
+    // Ends the track: the line to draw is made.
     void Finish();
 
     std::uint64_t Positions() const { return m_positions; }
@@ -65,8 +82,14 @@ public:
     double North() const { return DecodeCoordinate(m_north); }
     double West() const { return DecodeCoordinate(m_west); }
     double East() const { return DecodeCoordinate(m_east); }
-    // Latitude, longitude, latitude, longitude... of the points to draw.
+    // Latitude, longitude, latitude, longitude... of the points to draw; valid after Finish.
     const std::vector<double>& Drawn() const { return m_drawn; }
+    // The farthest a point written may lie from the drawn line, in pixels of
+    // the track's fitted view (0 when every point is drawn); valid after Finish.
+    double MaxDeviationPixels() const;
+
+    // The pixels across the larger side of a track's fitted view.
+    static constexpr double kFittedPixels = 2000;
 
 private:
     // The great-circle distance of a step, in km.
@@ -94,8 +117,26 @@ private:
     }
     double LongStepKm(const PointCodes& from, const PointCodes& to);
     void SetReference(std::int64_t middleTwice);
-    void DrawOffered(const PointCodes& point);
-    void AddDrawn(const PointCodes& point);
+
+    // A point on the map's plane: Web Mercator in units of a coordinate's
+    // value (a longitude value is one unit east).
+    struct MapPoint {
+        double x, y;
+    };
+    // Mercator's y over a cell of 2^kCellBits latitude values, as a cubic
+    // about its middle: y, and its derivatives over 1!, 2! and 3!.
+    struct MercatorCell {
+        double y, slope, curve, turn;
+    };
+    MapPoint Project(const PointCodes& point) const;
+    static std::uint32_t CellOf(std::uint32_t latitude) {
+        return (std::min(latitude, kMercatorLimit) + (1u << (kCellBits - 1))) >> kCellBits;
+    }
+    void FillCells();
+    // A pixel of the fitted view of the bounds measured so far, in units.
+    double Pixel() const;
+    void MakeRoom();
+    std::size_t Simplify(std::size_t first, std::size_t end, double tolerance);
 
     // The Earth's radius in km; radians per unit of a coordinate's value, and
     // km on the sphere.
@@ -104,8 +145,13 @@ private:
     static constexpr double kKmPerValue = kEarthRadiusKm * kRadiansPerValue;
     static constexpr std::int64_t kShortStep = 683565;  // 0.001 radians
     static constexpr std::int64_t kNear = 6835652;      // 0.01 radians
-
-    std::size_t m_maxDrawn;
+    // The latitude value of Leaflet's Web Mercator limit, 85.0511287798
+    // degrees: the map draws a point beyond it there.
+    static constexpr std::uint32_t kMercatorLimit = static_cast<std::uint32_t>(
+        85.0511287798 / 360 * static_cast<double>(kCoordinateDivisor));
+    static constexpr unsigned kCellBits = 20;  // about 0.0015 radians
+    // A pixel at the map's closest zoom, 19, in units: 256 * 2^19 of them span 360 degrees.
+    static constexpr double kClosestPixel = static_cast<double>(kCoordinateDivisor) / (256 << 19);
 
     std::uint64_t m_positions = 0;
     double m_lengthKm = 0.0;
@@ -123,9 +169,18 @@ private:
     std::uint32_t m_cosOf = 0xFFFFFFFFu;
     double m_cos = 0.0;
 
+    // The points drawn so far: those before m_simplified simplified, the
+    // rest as they came. A pass simplifies with m_tolerance, in units, and
+    // m_deviation bounds how far a point left out lies from the held line.
+    std::size_t m_capacity;
+    std::unique_ptr<PointCodes[]> m_held;
+    std::size_t m_heldCount = 0;
+    std::size_t m_simplified = 0;
+    double m_tolerance = 0.0;
+    double m_deviation = 0.0;
+    // The cells from m_cellsFrom to m_cellsTo are filled, those of the
+    // latitudes measured when the points were last simplified.
+    std::vector<MercatorCell> m_cells;
+    std::uint32_t m_cellsFrom = 1, m_cellsTo = 0;
     std::vector<double> m_drawn;
-    std::uint64_t m_offered = 0;  // points offered for drawing so far
-    std::uint64_t m_stride = 1;   // every m_stride-th point offered is drawn
-    PointCodes m_lastOffered{};
-    bool m_lastDrawn = false;
 };

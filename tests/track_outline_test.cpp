@@ -1,8 +1,12 @@
 // The outline the page draws and measures: fed by the stream, the same in
-// any pieces, bounded, with the track's first and last point, and the
-// great-circle length of known distances.
+// any pieces, bounded, with the track's first and last point, its drawn line
+// true to every point at the track's fitted view, and the great-circle
+// length of known distances.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +118,138 @@ TEST(TrackOutline, MeasuresTheLineSimplifyingKept) {
     Outline(Track({points.front(), points.back()}), 8, ends);
     EXPECT_NEAR(simplified.KeptLengthKm(), ends.LengthKm(), 1e-9);
     EXPECT_LT(simplified.KeptLengthKm(), whole.LengthKm() - 2e-4);
+}
+
+// A point on Web Mercator's plane at the view that spans the larger side of
+// bounds with TrackOutline::kFittedPixels pixels (zoomed no closer than 19),
+// found here from the degrees alone, as Leaflet projects them.
+struct View {
+    static double X(double longitude) { return longitude * kPi / 180; }
+    static double Y(double latitude) {
+        const double limited = std::min(latitude, 85.0511287798) * kPi / 180;
+        return std::log(std::tan(kPi / 4 + limited / 2));
+    }
+    explicit View(const std::vector<std::pair<double, double>>& points) {
+        double south = 90, north = 0, west = 180, east = 0;
+        for (const auto& [latitude, longitude] : points) {
+            south = std::min(south, latitude);
+            north = std::max(north, latitude);
+            west = std::min(west, longitude);
+            east = std::max(east, longitude);
+        }
+        pixel = std::max({(X(east) - X(west)) / TrackOutline::kFittedPixels,
+                          (Y(north) - Y(south)) / TrackOutline::kFittedPixels, 2 * kPi / (256 << 19)});
+    }
+    // The distance of p from the segment from a to b, in pixels.
+    double Pixels(std::pair<double, double> p, std::pair<double, double> a, std::pair<double, double> b) const {
+        const double px = X(p.second), py = Y(p.first), ax = X(a.second), ay = Y(a.first);
+        const double bx = X(b.second) - ax, by = Y(b.first) - ay, length2 = bx * bx + by * by;
+        const double along = length2 > 0 ? std::clamp(((px - ax) * bx + (py - ay) * by) / length2, 0.0, 1.0) : 0.0;
+        return std::hypot(px - ax - along * bx, py - ay - along * by) / pixel;
+    }
+    double pixel;
+};
+
+// The degrees a point's codes decode to, as the outline decodes them.
+std::pair<double, double> AsWritten(std::pair<double, double> point) {
+    const auto decoded = [](double degrees) { return (Code(degrees) & 0x7FFFFFFFu) * 360.0 / 4294967295.0; };
+    return {decoded(point.first), decoded(point.second)};
+}
+
+// A track of count points, the i-th at at(i).
+std::vector<std::pair<double, double>> Made(int count, const std::function<std::pair<double, double>(int)>& at) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) points.push_back(at(i));
+    return points;
+}
+
+// A walker's day: a metre or so a step, turning gently, as make_hike.py's.
+std::pair<double, double> Hike(int i) {
+    const double t = i * 1e-3;
+    return {55.70 + 0.02 * std::sin(t) + 0.003 * std::sin(7.3 * t), 37.50 + 0.03 * std::cos(0.8 * t) + 0.002 * std::sin(11.1 * t)};
+}
+
+// A far fix among the hike's points at index at: a degree north-east of where the walker is.
+std::function<std::pair<double, double>(int)> SpikeAt(int at) {
+    return [at](int i) {
+        const auto [latitude, longitude] = Hike(i);
+        return i == at ? std::pair{latitude + 1.0, longitude + 1.0} : std::pair{latitude, longitude};
+    };
+}
+
+// SplitMix64, for points that no line simplifies well.
+double Random(std::uint64_t i) {
+    std::uint64_t z = i * 0x9E3779B97F4A7C15 + 0x5155'4F52;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
+}
+
+// The drawn line keeps the track's shape: every point written lies within
+// the bound the outline gives of the drawn segment between the drawn points
+// around it (the drawn points are points written, in order), and within
+// about a pixel but where the budget cannot hold the track so; the track's
+// ends are drawn and the budget kept.
+TEST(TrackOutline, DrawsEveryPointWithinAPixelOfItsLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        std::size_t maxDrawn;
+        bool withinAPixel;
+        std::vector<std::size_t> drawn;  // of the points, some that must be drawn
+    } const cases[] = {
+        // Straight in degrees, a curve on the map.
+        {"a straight line of 60,000 points", Made(60000, [](int i) { return std::pair{50.0 + i * 1e-5, 20.0 + i * 2e-5}; }),
+         5000, true, {}},
+        {"a zigzag of 60,000 points, 150 legs",
+         Made(60000, [](int i) { return std::pair{55.0 + i * 1e-6, 37.0 + 1e-3 * std::abs(i % 400 - 200)}; }), 5000, true, {}},
+        {"there and back along a meridian, 60,000 points",
+         Made(60000, [](int i) { return std::pair{50.0 + 1e-5 * (30000 - std::abs(i - 30000)), 20.0}; }), 5000, true,
+         {}},
+        {"a far fix first among 60,000 points", Made(60000, SpikeAt(0)), 5000, true, {0}},
+        {"a far fix among 60,000 points", Made(60000, SpikeAt(31234)), 5000, true, {31234}},
+        {"a far fix last among 60,000 points", Made(60000, SpikeAt(59999)), 5000, true, {59999}},
+        {"a meander of 1,000,000 points over a budget of 1,000", Made(1000000, [](int i) {
+             return std::pair{50.0 + i * 6e-6 + 0.05 * std::sin(i * 3e-4), 30.0 + i * 4e-6 + 0.04 * std::cos(i * 2e-4)};
+         }), 1000, true, {}},
+        {"a walk too rough for its budget at a pixel",
+         Made(300000, [](int i) { return std::pair{40.0 + 0.5 * Random(2 * i), 40.0 + 0.5 * Random(2 * i + 1)}; }), 500, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackOutline outline(c.maxDrawn);
+        Outline(Track(c.points), 4096, outline);
+        std::vector<std::pair<double, double>> drawn;
+        for (std::size_t i = 0; i < outline.Drawn().size(); i += 2) drawn.emplace_back(outline.Drawn()[i], outline.Drawn()[i + 1]);
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_LE(drawn.size(), 2 * c.maxDrawn);
+        std::vector<std::pair<double, double>> written;
+        for (const auto& point : c.points) written.push_back(AsWritten(point));
+        EXPECT_EQ(drawn.front(), written.front());
+        EXPECT_EQ(drawn.back(), written.back());
+        for (const std::size_t i : c.drawn) EXPECT_NE(std::find(drawn.begin(), drawn.end(), written[i]), drawn.end()) << i;
+
+        const View view(written);
+        const double bound = outline.MaxDeviationPixels();
+        if (c.withinAPixel) {
+            EXPECT_LE(bound, 1.0);
+        } else {
+            EXPECT_GT(bound, 1.0);
+        }
+        std::size_t next = 1;  // the drawn point after the point at hand
+        double farthest = 0;
+        for (std::size_t i = 1; i + 1 < written.size() && next < drawn.size(); ++i) {
+            if (written[i] == drawn[next]) {
+                ++next;
+                continue;
+            }
+            farthest = std::max(farthest, view.Pixels(written[i], drawn[next - 1], drawn[next]));
+        }
+        EXPECT_EQ(next, drawn.size() - 1) << "the drawn points are points written, in order";
+        // The outline finds the map's plane to a part in 10^6 of a pixel's.
+        EXPECT_LE(farthest, bound + 1e-3);
+    }
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ namespace {
 // core writes the next one.
 EM_JS(void, HandTextToWorker, (const char* text, std::size_t size), { Module.onText(text, size); });
 
-// Points drawn per track at the most, twice this before thinning: enough for
-// a smooth line at any zoom a screen shows a whole track at.
+// Points drawn per track: at most twice this, enough for a line true to its
+// points at any zoom a screen shows a whole track at.
 constexpr std::size_t kMaxDrawn = 5000;
 
 struct Job {
@@ -217,17 +217,21 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* quorvane_merge_order(int format, const
 }
 
 // The outline of the last look: the points with a position, the length in
-// km (and that of the line simplifying kept), a side of the bounding box (0 south, 1 west, 2 north, 3 east) printed
-// as the track's coordinates are (valid until the next call), and the drawn
-// points as latitude, longitude pairs.
+// km (and that of the line simplifying kept), a side of the bounding box (0
+// south, 1 west, 2 north, 3 east) in degrees and printed as the track's
+// coordinates are (valid until the next call), and the drawn points as
+// latitude, longitude pairs.
 EMSCRIPTEN_KEEPALIVE double quorvane_outline_positions() { return static_cast<double>(g_job.outline->Positions()); }
 EMSCRIPTEN_KEEPALIVE double quorvane_outline_length_km() { return g_job.outline->LengthKm(); }
 EMSCRIPTEN_KEEPALIVE double quorvane_outline_kept_length_km() { return g_job.outline->KeptLengthKm(); }
-EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
+EMSCRIPTEN_KEEPALIVE double quorvane_outline_bound(int side) {
     const TrackOutline& outline = *g_job.outline;
     const double bounds[] = {outline.South(), outline.West(), outline.North(), outline.East()};
+    return bounds[side];
+}
+EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
     static char text[kMaxFixed6Length + 1];
-    *FormatFixed6(bounds[side], text) = '\0';
+    *FormatFixed6(quorvane_outline_bound(side), text) = '\0';
     return text;
 }
 EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_job.outline->Drawn().data(); }

@@ -245,8 +245,8 @@ describe('files given to the page', () => {
 describe('a long track', () => {
   // 600,000 points along a parallel: a file above the 4 MiB whose downloads
   // the page makes as soon as it is read, so each is converted when asked
-  // for, and PLT and GPX texts of more than one 16 MiB part. Drawn thinned,
-  // downloaded whole.
+  // for, and PLT and GPX texts of more than one 16 MiB part. Drawn through
+  // a few of its points (a parallel is straight on the map), downloaded whole.
   const count = 600000;
   const bytes = straightTrack(count);
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-long-'));
@@ -265,7 +265,10 @@ describe('a long track', () => {
     const positions = geoJsonPoints(expected.geojson);
     assert.equal(positions.length, count);
     const [track] = await tracks(page);
-    assert.ok(track.drawn.length > 5000 && track.drawn.length <= 10000, `${track.drawn.length} points drawn`);
+    assert.ok(track.drawn.length >= 2 && track.drawn.length <= 10000, `${track.drawn.length} points drawn`);
+    // Points of the track, in its order.
+    assert.ok(track.drawn.every(([latitude, longitude], i) => Math.abs(latitude - positions[0][0]) < 5e-7 &&
+                                (i === 0 || longitude > track.drawn[i - 1][1])), 'the drawn points on the parallel, eastwards');
     for (const [drawn, position] of [[track.drawn[0], positions[0]], [track.drawn.at(-1), positions.at(-1)]]) {
       assert.ok(Math.abs(drawn[0] - position[0]) < 5e-7 && Math.abs(drawn[1] - position[1]) < 5e-7);
     }
@@ -577,7 +580,11 @@ describe('a batch cleared or replaced while a long file is read', () => {
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#list > li .name')].map((name) => name.textContent)),
                      ['long.bin', 'short.bin']);
     const [long, short] = await tracks(page);
-    assert.ok(long.drawn.length > 5000 && short.drawn.length === 2, `${long.drawn.length} and ${short.drawn.length} points drawn`);
+    // The long one drawn to its last point: read whole.
+    const last = [0x27A53449, 0x1AC03994 + (count - 1) * 64].map((code) => code * 360 / 4294967295);
+    assert.ok(long.drawn.length >= 2 && short.drawn.length === 2, `${long.drawn.length} and ${short.drawn.length} points drawn`);
+    assert.ok(Math.abs(long.drawn.at(-1)[0] - last[0]) < 5e-7 && Math.abs(long.drawn.at(-1)[1] - last[1]) < 5e-7,
+              `the long track's last point drawn ${long.drawn.at(-1)}, its last ${last}`);
     assert.equal(await page.evaluate(() => window.quorvanePage.linesOnMap()), 2);
     await closeClean(page);
   });

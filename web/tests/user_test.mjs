@@ -379,6 +379,47 @@ describe('names, language and notes', () => {
     rmSync(root, { recursive: true });
   });
 
+  // A fix a degree off among 60,000 points a few decimetres apart: the map
+  // shows what the downloads hold, the fix drawn and "Zoom to" taking it in.
+  test('a far fix among 60,000 points is drawn, and "Zoom to" brings it into view', async () => {
+    const kFar = 31234;
+    const kDegree = Math.round(4294967295 / 360);
+    const bytes = Buffer.alloc(kHeader.length + 8 * 60000);
+    bytes.set(kHeader);
+    for (let i = 0; i < 60000; ++i) {
+      const off = i === kFar ? kDegree : 0;
+      bytes.writeUInt32LE(0x1AC03994 + i * 50 + off, kHeader.length + 8 * i);
+      bytes.writeUInt32LE(0x27A53449 + Math.round(600 * Math.sin(i / 9)) + off, kHeader.length + 8 * i + 4);
+    }
+    const degrees = (code) => code * 360 / 4294967295;
+    const far = [degrees(0x27A53449 + Math.round(600 * Math.sin(kFar / 9)) + kDegree), degrees(0x1AC03994 + kFar * 50 + kDegree)];
+    const root = writeTree({ 'tracks.bin': bytes });
+    const page = await engine.open();
+    await page.setFiles('#pick-files', join(root, 'tracks.bin'));
+    await settled(page, 1);
+    const [track] = await page.evaluate(() => window.quorvanePage.tracks());
+    assert.ok(track.drawn.some(([latitude, longitude]) => Math.abs(latitude - far[0]) < 1e-6 && Math.abs(longitude - far[1]) < 1e-6),
+              `the fix at ${far} among the ${track.drawn.length} points drawn`);
+    assert.ok(track.drawn.length <= 10000, `${track.drawn.length} points drawn`);
+    // Zoomed in on the track's middle, the fix out of view; then "Zoom to":
+    // in view, with the whole of the track's bounds.
+    for (let zoom = 0; zoom < 3; ++zoom) {
+      const view = await page.evaluate(() => window.quorvanePage.view());
+      await page.click('.leaflet-control-zoom-in');
+      await page.waitFor((before) => window.quorvanePage.view() !== before && !document.querySelector('.leaflet-zoom-anim'), view);
+    }
+    const inView = (points) => {
+      const [west, south, east, north] = window.quorvanePage.view().split(',').map(Number);
+      const [w, s, e, n] = window.quorvanePage.tracks()[0].allBounds.split(',').map(Number);
+      return [...points, [s, w], [n, e]].every(([latitude, longitude]) =>
+        latitude >= south && latitude <= north && longitude >= west && longitude <= east);
+    };
+    assert.equal(await page.evaluate(inView, [far]), false, 'the fix out of view once zoomed in');
+    await page.click('#list > li .zoom');
+    await page.waitFor(inView, [far]);
+    rmSync(root, { recursive: true });
+  });
+
   test('Russian figures with a decimal comma, the scale in Russian, the language kept', async () => {
     const root = writeTree({ 'tracks.bin': golden });
     const page = await engine.open();

@@ -25,7 +25,7 @@ import { Owner } from './pool.js';
  * tells it apart, its track's colour, its row, what the row shows (a state
  * of a run) and the track that stays on the map till the next is drawn.
  * @typedef {{ file: File, path: string, copy: number, name: string, colour: string, row: HTMLLIElement,
- *             shown: { run: Run, state: FileState } | null, fading: import('leaflet').FeatureGroup | null }} Entry
+ *             shown: { run: Run, state: FileState } | null, fading: Drawn | null }} Entry
  */
 
 // A file's state in a run: its look (the core's figures and outline, and

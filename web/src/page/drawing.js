@@ -6,6 +6,8 @@
 // since they were added, and they are drawn.
 import { mapView } from './map_view.js';
 
+/** @typedef {import('./map_view.js').Drawn} Drawn */
+
 // The showing and the drawing done in one frame, at the most, before the
 // next is awaited.
 const kShowMs = 12;
@@ -73,22 +75,22 @@ export const drawingsWaiting = () => shows.length + waiting.length;
 export class Addition {
   /**
    * @param {Iterable<unknown>} files
-   * @param {() => import('leaflet').FeatureGroup[]} shown
+   * @param {() => Drawn[]} shown
    */
   constructor(files, shown) {
     this.pending = new Set(files);
     this.shown = shown;
     this.moves = mapView.personMoves();
-    /** @type {{ group: import('leaflet').FeatureGroup, draw: () => void }[]} */
+    /** @type {{ track: Drawn, draw: () => void }[]} */
     this.tracks = [];
   }
 
-  // file's look has ended: with its track's group and draw(), or with no
-  // track (null); one cancelled never arrives, and nor is the addition
-  // drawn. A file not added with the others is drawn in a coming frame.
+  // file's look has ended: with its track and draw(), or with no track
+  // (null); one cancelled never arrives, and nor is the addition drawn. A
+  // file not added with the others is drawn in a coming frame.
   /**
    * @param {unknown} file
-   * @param {{ group: import('leaflet').FeatureGroup, draw: () => void } | null} track
+   * @param {{ track: Drawn, draw: () => void } | null} track
    */
   arrived(file, track) {
     if (!this.pending.delete(file)) {
@@ -97,7 +99,7 @@ export class Addition {
     }
     if (track) this.tracks.push(track);
     if (this.pending.size > 0) return;
-    if (this.tracks.length > 0 && mapView.personMoves() === this.moves) mapView.fit([...this.shown(), ...this.tracks.map((each) => each.group)]);
+    if (this.tracks.length > 0 && mapView.personMoves() === this.moves) mapView.fit([...this.shown(), ...this.tracks.map((each) => each.track)]);
     for (const { draw } of this.tracks) drawSoon(draw);
   }
 }

@@ -28,8 +28,8 @@ export const shownBox = (entry) => /** @type {HTMLInputElement} */ (element('.sh
 // The tracks on the map that their rows show, in the order of the list: a
 // row's track, or the one it showed before while its new one waits to be drawn.
 const shownTracks = () => batch.entries.flatMap((entry) => {
-  const group = (entry.shown && entry.shown.state.drawn && entry.shown.state.drawn.group) || entry.fading;
-  return group && shownBox(entry).checked ? [group] : [];
+  const track = (entry.shown && entry.shown.state.drawn) || entry.fading;
+  return track && shownBox(entry).checked ? [track] : [];
 });
 
 // Files added together, whose tracks are drawn once each is looked at.
@@ -48,11 +48,11 @@ function display(entry, owned, state, keepLine = false) {
   const before = entry.shown;
   entry.shown = { run: owned, state };
   if (before && before.state !== state && before.state.drawn) {
-    if (keepLine) entry.fading = before.state.drawn.group;
+    if (keepLine) entry.fading = before.state.drawn;
     else before.state.drawn.group.remove();
   }
   if (!keepLine && entry.fading) {
-    entry.fading.remove();
+    entry.fading.group.remove();
     entry.fading = null;
   }
   rows.describe(entry, state, owned.making);
@@ -108,7 +108,7 @@ function showLook(owned, entry, state, addition) {
   /** @type {import('./map_view.js').Drawn | null} */
   let track = null;
   showOrFail(entry, owned, state, () => {
-    if (outline) track = mapView.track(outline.drawn, entry.colour, entry.name);
+    if (outline) track = mapView.track(outline.drawn, outline.bounds, entry.colour, entry.name);
     display(entry, owned, state, Boolean(track));
     showProgress(owned);
     announceOutcome(owned, entry, state);
@@ -122,7 +122,7 @@ function showLook(owned, entry, state, addition) {
     });
   };
   const drawn = /** @type {import('./map_view.js').Drawn | null} */ (track);
-  if (addition) addition.arrived(entry, drawn && { group: drawn.group, draw });
+  if (addition) addition.arrived(entry, drawn && { track: drawn, draw });
   else if (drawn) drawSoon(draw);
 }
 

@@ -66,7 +66,7 @@ function newEntry(file, path) {
           shown.checked = true;
           mapView.show(track.group, true);
         }
-        mapView.zoomTo(track.group);
+        mapView.zoomTo(track);
       },
       download: (event, link) => {
         const run = batch.run;
@@ -206,7 +206,7 @@ export function clear() {
   }
   for (const entry of batch.entries) {
     if (entry.shown && entry.shown.state.drawn) entry.shown.state.drawn.group.remove();
-    if (entry.fading) entry.fading.remove();
+    if (entry.fading) entry.fading.group.remove();
     entry.row.remove();
   }
   Object.assign(batch, { entries: [], run: null, lastColour: 0 });

@@ -14,8 +14,9 @@ import { languageChanged, number, text } from './language.js';
  */
 
 /**
- * A track drawn: its line and its marks, in a group not yet on the map.
- * @typedef {{ group: L.FeatureGroup, line: L.Polyline }} Drawn
+ * A track drawn: its line and its marks, in a group not yet on the map, and
+ * the bounds of every point it has, which the view is fitted to.
+ * @typedef {{ group: L.FeatureGroup, line: L.Polyline, bounds: L.LatLngBounds }} Drawn
  */
 
 /**
@@ -207,13 +208,15 @@ export const mapView = (() => {
     map,
 
     /**
-     * A track of points [latitude, longitude, ...] in colour, named path.
+     * A track of points [latitude, longitude, ...] in colour, named path,
+     * within bounds [south, west, north, east].
      * @param {ArrayLike<number>} drawn
+     * @param {number[]} bounds
      * @param {string} colour
      * @param {string} path
      * @returns {Drawn}
      */
-    track(drawn, colour, path) {
+    track(drawn, [south, west, north, east], colour, path) {
       /** @type {L.LatLng[]} */
       const points = [];
       for (let i = 0; i < drawn.length; i += 2) points.push(new L.LatLng(drawn[i], drawn[i + 1]));
@@ -231,7 +234,7 @@ export const mapView = (() => {
         mark(points[points.length - 1], '#d7191c', 'trackEnd'),
       ]);
       nameMarks(group);
-      return { group, line };
+      return { group, line, bounds: L.latLngBounds([south, west], [north, east]) };
     },
 
     /**
@@ -247,24 +250,24 @@ export const mapView = (() => {
       }
     },
 
-    // The view fitted to groups, on the map or about to be. Not animated: a
+    // The view fitted to tracks, on the map or about to be. Not animated: a
     // fit asked for while the map animates another is lost.
-    /** @param {L.FeatureGroup[]} groups */
-    fit(groups) {
+    /** @param {Drawn[]} tracks */
+    fit(tracks) {
       const bounds = L.latLngBounds([]);
-      for (const group of groups) bounds.extend(group.getBounds());
+      for (const track of tracks) bounds.extend(track.bounds);
       if (bounds.isValid()) fitTo(bounds, false);
     },
 
     // How many times the person has moved the map.
     personMoves: () => personMoves,
 
-    // The view fitted to group, and the map brought into view where the
+    // The view fitted to track, and the map brought into view where the
     // page has scrolled it away (a phone's one column).
-    /** @param {L.FeatureGroup} group */
-    zoomTo(group) {
+    /** @param {Drawn} track */
+    zoomTo(track) {
       ++personMoves;
-      fitTo(group.getBounds(), !reducedMotion());
+      fitTo(track.bounds, !reducedMotion());
       const box = container.getBoundingClientRect();
       if (box.top < 0 || box.bottom > innerHeight) {
         container.scrollIntoView({ block: 'start', behavior: reducedMotion() ? 'auto' : 'smooth' });

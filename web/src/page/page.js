@@ -74,6 +74,8 @@ Object.assign(window, { quorvanePage: {
       name: entry.name,
       drawn: drawn ? /** @type {L.LatLng[]} */ (drawn.line.getLatLngs()).map((point) => [point.lat, point.lng]) : [],
       bounds: drawn ? drawn.line.getBounds().toBBoxString() : null,
+      // The bounds of every point it has, as the core's report gives them.
+      allBounds: drawn ? drawn.bounds.toBBoxString() : null,
       shown: Boolean(drawn && mapView.map.hasLayer(drawn.group)),
       // The words of its start and end marks, and where its line lies on
       // the map ([top, left, bottom, right] in the map's pixels).

@@ -52,11 +52,11 @@ export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 
 /**
  * The outline of a file's points, as its downloads hold them: the points
  * with a position, the track's length in km (and that of the line
- * simplifying kept), the bounding box's sides (south, west, north, east) as
- * the core prints coordinates, and the points drawn, latitude and longitude
- * in turn.
+ * simplifying kept), the bounding box's sides (south, west, north, east) of
+ * every position, in degrees and as the core prints coordinates, and the
+ * points drawn, latitude and longitude in turn.
  * @typedef {{ positions: number, lengthKm: number, keptLengthKm: number,
- *             boundsText: string[], drawn: Float64Array }} Outline
+ *             bounds: number[], boundsText: string[], drawn: Float64Array }} Outline
  */
 
 /**

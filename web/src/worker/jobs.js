@@ -69,6 +69,7 @@ async function look(core, job) {
     lengthKm: core._quorvane_outline_length_km(),
     keptLengthKm: core._quorvane_outline_kept_length_km(),
     drawn: core.HEAPF64.slice(at, at + 2 * count),
+    bounds: [0, 1, 2, 3].map((side) => core._quorvane_outline_bound(side)),
     boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
   };
   const path = allocateText(core, job.path);

@@ -30,6 +30,7 @@ interface Core {
   _quorvane_outline_positions(): number;
   _quorvane_outline_length_km(): number;
   _quorvane_outline_kept_length_km(): number;
+  _quorvane_outline_bound(side: number): number;
   _quorvane_outline_bound_text(side: number): number;
   _quorvane_outline_drawn(): number;
   _quorvane_outline_drawn_count(): number;
