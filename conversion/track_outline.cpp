@@ -33,10 +33,10 @@ void TrackOutline::SetReference(std::int64_t middleTwice) {
     m_referenceSin = std::sin(latitude);
 }
 
-// The cells of the latitudes measured, filled.
+// The cells of the latitudes drawn so far, filled.
 void TrackOutline::FillCells() {
     if (m_cells.empty()) m_cells.resize(CellOf(kMercatorLimit) + 1);
-    for (std::uint32_t cell = CellOf(m_south); cell <= CellOf(m_north); ++cell) {
+    for (std::uint32_t cell = CellOf(m_drawnBounds.south); cell <= CellOf(m_drawnBounds.north); ++cell) {
         if (cell >= m_cellsFrom && cell <= m_cellsTo) continue;
         const double latitude = static_cast<double>(cell << kCellBits) * kRadiansPerValue;
         const double sec = 1 / std::cos(latitude);
@@ -47,8 +47,8 @@ void TrackOutline::FillCells() {
                                      sec * tan * kRadiansPerValue / 2,
                                      sec * (sec * sec + tan * tan) * kRadiansPerValue * kRadiansPerValue / 6};
     }
-    m_cellsFrom = std::min(m_cellsFrom, CellOf(m_south));
-    m_cellsTo = std::max(m_cellsTo, CellOf(m_north));
+    m_cellsFrom = std::min(m_cellsFrom, CellOf(m_drawnBounds.south));
+    m_cellsTo = std::max(m_cellsTo, CellOf(m_drawnBounds.north));
 }
 
 // A point measured, once FillCells has filled the cells of its latitudes.
@@ -62,21 +62,33 @@ inline TrackOutline::MapPoint TrackOutline::Project(const PointCodes& point) con
     return MapPoint{static_cast<double>(point.longitude), c.y + d * (c.slope + d * (c.curve + d * c.turn))};
 }
 
-double TrackOutline::Pixel() const {
-    if (m_positions == 0) return kClosestPixel;
+double TrackOutline::Pixel(const Bounds& bounds) {
     const auto y = [](std::uint32_t latitude) {
         return std::atanh(std::sin(std::min(latitude, kMercatorLimit) * kRadiansPerValue)) / kRadiansPerValue;
     };
-    const double side = std::max(static_cast<double>(m_east - m_west), y(m_north) - y(m_south));
+    const double side = std::max(static_cast<double>(bounds.east - bounds.west), y(bounds.north) - y(bounds.south));
     return std::max(side / kFittedPixels, kClosestPixel);
 }
 
 // The held points are as many as they may be: those since the last pass
 // simplified, then all of them as often as it takes to hold at most half as
 // many, at twice the tolerance each time.
+//
+// The view is fitted to the points drawn so far, those held before the last
+// pass among them: so the line drawn depends on the points drawn alone, not
+// on how far ahead of them the points were measured.
 void TrackOutline::MakeRoom() {
+    for (std::size_t i = m_simplified; i < m_heldCount; ++i) {
+        const PointCodes& point = m_held[i];
+        if (m_drawnBounds.south > m_drawnBounds.north) m_drawnBounds = {point.latitude, point.latitude,
+                                                                         point.longitude, point.longitude};
+        m_drawnBounds.south = std::min(m_drawnBounds.south, point.latitude);
+        m_drawnBounds.north = std::max(m_drawnBounds.north, point.latitude);
+        m_drawnBounds.west = std::min(m_drawnBounds.west, point.longitude);
+        m_drawnBounds.east = std::max(m_drawnBounds.east, point.longitude);
+    }
     FillCells();
-    m_tolerance = std::max(m_tolerance, Pixel() / 2);
+    m_tolerance = std::max(m_tolerance, Pixel(m_drawnBounds) / 2);
     std::size_t end = Simplify(m_simplified > 0 ? m_simplified - 1 : 0, m_heldCount, m_tolerance);
     m_deviation = std::max(m_deviation, m_tolerance);
     while (end > m_capacity / 2) {
@@ -163,4 +175,6 @@ void TrackOutline::Finish() {
     }
 }
 
-double TrackOutline::MaxDeviationPixels() const { return m_deviation / Pixel(); }
+double TrackOutline::MaxDeviationPixels() const {
+    return m_positions == 0 ? 0.0 : m_deviation / Pixel(Bounds{m_south, m_north, m_west, m_east});
+}

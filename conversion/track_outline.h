@@ -56,7 +56,7 @@ public:
     }
 
     // The next position written: drawn, unless simplifying the drawn line
-    // leaves it out. Measure has measured it, and every position before it.
+    // leaves it out.
     void Draw(const PointCodes& point) {
         if (m_heldCount == m_capacity) MakeRoom();
         m_held[m_heldCount++] = point;
@@ -134,7 +134,11 @@ private:
     }
     void FillCells();
     // A pixel of the fitted view of the bounds measured so far, in units.
-    double Pixel() const;
+    struct Bounds {
+        std::uint32_t south, north, west, east;
+    };
+    // A pixel of the view fitted to bounds, in the map's units.
+    static double Pixel(const Bounds& bounds);
     void MakeRoom();
     std::size_t Simplify(std::size_t first, std::size_t end, double tolerance);
 
@@ -160,6 +164,7 @@ private:
     PointCodes m_lastKept{};
     // The bounds as coordinate values, decoded when asked for: decoding keeps order.
     std::uint32_t m_south = 0, m_north = 0, m_west = 0, m_east = 0;
+    Bounds m_drawnBounds{1, 0, 0, 0};  // of the points drawn so far; none yet, south above north
     PointCodes m_lastMeasured{};
     // Twice a latitude value near the last step's middle, with its cosine and
     // sine, from which a step's cosine is found without a cosine a step.
