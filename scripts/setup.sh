@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev valgrind gpsbabel hyperfine locales
   e2fsprogs util-linux
   nsis zip unzip 7zip dpkg-dev debhelper lintian help2man man-db
-  gdal-bin libxml2-utils jq python3 inotify-tools
+  gdal-bin libxml2-utils jq python3 inotify-tools openssl
   emscripten nodejs chromium firefox-esr webkit2gtk-driver
 )
 

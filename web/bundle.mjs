@@ -27,8 +27,10 @@ for (const name of ['core', 'version', 'out']) {
 const read = (...path) => readFileSync(join(...path), 'utf8');
 const leaflet = join(here, 'node_modules', 'leaflet', 'dist');
 
-// The map tiles, the only thing fetched from elsewhere.
-const tileOrigin = 'https://tile.openstreetmap.org';
+// The servers of the map tiles, the only thing fetched from elsewhere: as
+// images, and one tile of a showing again by fetch, to read whether the
+// server refused it (src/page/base_maps.js).
+const tileOrigins = ['https://tile.openstreetmap.org', 'https://tile.openmaps.fr'].join(' ');
 
 // Text inlined into a <script> or <style> element must not end it early, and
 // has its line ends as the HTML parser leaves them (LF), which its hash covers.
@@ -40,7 +42,11 @@ function inlinable(text, what) {
 
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-const style = '\n' + inlinable(read(leaflet, 'leaflet.css') + read(here, 'src', 'page', 'page.css'), 'the style sheets');
+// The layers control's icons inlined, as data: URLs: a file beside the page
+// would be a request, which the policy refuses.
+const leafletCss = read(leaflet, 'leaflet.css').replace(/url\(images\/(layers(?:-2x)?\.png)\)/g, (_, name) =>
+  `url(data:image/png;base64,${readFileSync(join(leaflet, 'images', name)).toString('base64')})`);
+const style = '\n' + inlinable(leafletCss + read(here, 'src', 'page', 'page.css'), 'the style sheets');
 // The core's WebAssembly as base64 text, which the page decodes and compiles
 // once for every worker it starts: the loader's own way in (a fetch of the
 // file, or of a data: URL) is a request, which the policy refuses.
@@ -84,7 +90,8 @@ const policy = [
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   'worker-src blob:',
   `style-src ${hash(style)}`,
-  `img-src ${tileOrigin} data:`,
+  `img-src ${tileOrigins} data:`,
+  `connect-src ${tileOrigins}`,
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');

@@ -1,9 +1,11 @@
 // Quorvane.html for every person: axe-core's WCAG 2.2 AA and best-practice
 // rules on the empty page, on a batch with a failed row, a spike told and
-// Simplify and the options set, and on a phone; and, where the driver has
-// the browser's own keyboard and file chooser (chromium), the whole job done
-// from the keyboard alone, the focus shown on every control reached, and the
-// map fitted without animation when the user asks for reduced motion.
+// Simplify and the options set, on a phone, and with the choice of maps open
+// and a word on the map; and, where the driver has the browser's own
+// keyboard and file chooser (chromium), the whole job and the choice of a
+// map done from the keyboard alone, the focus shown on every control
+// reached, and the map fitted without animation when the user asks for
+// reduced motion.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
 //   QUORVANE_ENGINE=chromium|firefox QUORVANE_ORIGIN=file|http node --test accessibility_test.mjs
@@ -14,7 +16,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { kCapabilities } from './engines.mjs';
+import { kCapabilities, kTileHosts } from './engines.mjs';
 import { closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sourceRoot, useEngine } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
@@ -80,6 +82,22 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
     assert.deepEqual(await violations(page), []);
     await closeClean(page);
   });
+
+  // Every map's server refusing, so that the map says so in words.
+  const refusing = Object.fromEntries(kTileHosts.map((host) => [host, 403]));
+  for (const [what, options] of [['on a desk', {}], ['on a phone (Pixel 7), in Russian', { phone: 'Pixel 7', locale: 'ru-RU' }]]) {
+    test(`the choice of maps open, and a word on the map, ${what}`, async () => {
+      const page = await engine.open({ ...options, tiles: refusing });
+      await page.waitFor(() => !document.querySelector('.map-note').hidden);
+      await page.evaluate(() => {
+        document.querySelector('.leaflet-control-layers-toggle').click();
+        return true;
+      });
+      assert.equal(await page.evaluate(() => document.querySelector('.leaflet-control-layers-expanded') !== null), true);
+      assert.deepEqual(await violations(page), []);
+      await closeClean(page);
+    });
+  }
 });
 
 describe('the keyboard alone', () => {
@@ -182,6 +200,26 @@ describe('the keyboard alone', () => {
     assert.equal(await raw.locator('#list > li').count(), 0);
     // The keyboard is given to what comes next, not left on the page's body.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'choose-files');
+
+    // The choice of maps: opened with Enter onto the map chosen, its focus
+    // shown, the next map chosen with an arrow key (once the tasks the
+    // opening queued have run: a person's next key comes later than a
+    // driver's), closed with Escape onto its button.
+    await tabTo(raw, '.leaflet-control-layers-toggle');
+    const first = await page.evaluate(() => window.quorvanePage.baseMap());
+    await raw.keyboard.press('Enter');
+    await page.evaluate(() => new Promise((done) => setTimeout(() => done(true))));
+    const onRadio = () => page.evaluate(() => {
+      const active = document.activeElement;
+      return active.matches('.leaflet-control-layers-selector:checked:focus-visible') && getComputedStyle(active).outlineStyle !== 'none';
+    });
+    assert.equal(await onRadio(), true, 'the focus shown on the map chosen');
+    await raw.keyboard.press('ArrowDown');
+    await page.waitFor((was) => window.quorvanePage.baseMap() !== was, first);
+    assert.equal(await onRadio(), true, 'the focus shown on the map chosen');
+    await raw.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.matches('.leaflet-control-layers-toggle') &&
+                                           !document.querySelector('.leaflet-control-layers-expanded')), true);
     await closeClean(page);
   });
 

@@ -8,14 +8,16 @@
 // openSite() puts the page where a user would open it: a folder of its own,
 // opened from disk (file://) or served by an http://127.0.0.1 server started
 // here. launch() starts an engine; engine.open() a fresh page in it, with map
-// tiles answered (or refused, offline) where the driver can intercept requests
-// and refused by WebKit's content filter otherwise: no test reaches the
-// network. What a driver cannot do is in engine.can, for the tests to skip.
+// tiles answered (by the driver where it can intercept requests, else by a
+// proxy of the test's own that the browser is given), refused as a server
+// refuses, or refused as offline: no test reaches the network. What a driver
+// cannot do is in engine.can, for the tests to skip.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
+import { TLSSocket } from 'node:tls';
 import { tmpdir } from 'node:os';
 import { basename, join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -36,11 +38,26 @@ export const kCapabilities = {
   webkit: { requests: false, initScript: false, console: false, folderInput: false, devTools: false },
 };
 
-// Map tiles, and a 1x1 grey PNG served for each where requests can be answered.
-export const kTile = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
+// Map tiles of the page's two servers, OpenStreetMap's and OpenTopoMap-R's,
+// and a 1x1 grey PNG served for each.
+export const kTileHosts = ['tile.openstreetmap.org', 'tile.openmaps.fr'];
+export const kTile = /^https:\/\/(tile\.openstreetmap\.org|tile\.openmaps\.fr\/opentopomap)\/\d+\/\d+\/\d+\.png$/;
 const kTilePng = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
-const mentionsTile = (text) => /tile\.openstreetmap\.org/.test(text);
+const mentionsTile = (text) => /tile\.openstreetmap\.org|tile\.openmaps\.fr/.test(text);
+// Every tile's answer lets any page read it (CORS), as the page needs to
+// read a refusal's status.
+const kTileHeaders = { 'Content-Type': 'image/png', 'Access-Control-Allow-Origin': '*' };
+
+// The status a tile at url is answered with, the PNG its body, by
+// engine.open's tiles: true, 200; false, none (the request fails, as
+// offline); { host: status }, a tile of a host named with its status (403:
+// as a server refusing the page answers, with a picture of its words), the
+// others with 200.
+function tileStatus(tiles, url) {
+  if (tiles === true || tiles === false) return tiles ? 200 : null;
+  return tiles[new URL(url).host] ?? 200;
+}
 
 // Phone screens by name, as playwright's device table gives them to chromium
 // (with touch, a mobile viewport and its pixel ratio); the other engines get
@@ -74,6 +91,9 @@ const phoneHost = ({ width, height }) => `<!DOCTYPE html>
 export async function openSite(pagePath, origin) {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-site-'));
   copyFileSync(pagePath, join(folder, 'Quorvane.html'));
+  // A page of the same origin that asks for nothing, for WebKit's driver to
+  // clear the site's storage on.
+  writeFileSync(join(folder, 'blank.html'), '<!DOCTYPE html>\n<title>blank</title>\n');
   for (const phone of Object.values(kPhones)) {
     writeFileSync(join(folder, `phone-${phone.width}.html`), phoneHost(phone));
   }
@@ -100,6 +120,7 @@ export async function openSite(pagePath, origin) {
   return {
     origin,
     url: base + 'Quorvane.html',
+    blankUrl: base + 'blank.html',
     phoneUrl: (phone) => base + `phone-${phone.width}.html`,
     close: async () => {
       if (server) await new Promise((done) => server.close(done));
@@ -153,6 +174,7 @@ class Page {
     this.engine = engine;
     this.driverErrors = [];   // console errors, CSP reports and uncaught errors, where the driver hears them
     this.requests = null;     // every URL asked for, where the driver sees them
+    this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null)
   }
 
   // Polls fn(arg) in the page until it is true.
@@ -272,11 +294,13 @@ class ChromiumPage extends Page {
                                                           reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
     if (initScript) await this.context.addInitScript(initScript.script, initScript.argument);
     this.requests = [];
-    await this.context.route('**/*', (route) => {
+    await this.context.route('**/*', async (route) => {
       const url = route.request().url();
       if (url === site.url) return route.continue();
-      if (kTile.test(url) && tiles) return route.fulfill({ status: 200, contentType: 'image/png', body: kTilePng });
-      return route.abort();
+      if (!kTile.test(url)) return route.abort();
+      this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null) });
+      const status = tileStatus(tiles, url);
+      return status === null ? route.abort() : route.fulfill({ status, headers: kTileHeaders, body: kTilePng });
     });
     this.raw = await this.context.newPage();
     this.raw.on('request', (request) => this.requests.push(request.url()));
@@ -299,6 +323,8 @@ class ChromiumPage extends Page {
   setFiles(selector, paths) { return this.raw.setInputFiles(selector, paths); }
   setFolder(selector, root) { return this.raw.setInputFiles(selector, root); }
   click(selector) { return this.raw.click(selector); }
+  hover(selector) { return this.raw.hover(selector); }
+  press(key) { return this.raw.keyboard.press(key === ' ' ? 'Space' : key); }
   async fill(selector, text) {
     await this.raw.fill(selector, text);
     await this.raw.press(selector, 'Enter');
@@ -358,16 +384,19 @@ class FirefoxPage extends Page {
     const session = browsingContext.userContext.browser.session;
     await browsingContext.addIntercept({
       phases: ['beforeRequestSent'],
-      urlPatterns: [{ type: 'pattern', protocol: 'https', hostname: 'tile.openstreetmap.org' }],
+      urlPatterns: kTileHosts.map((hostname) => ({ type: 'pattern', protocol: 'https', hostname })),
     });
     this.answerTiles = (event) => {
       if (!event.isBlocked || event.context !== browsingContext.id) return;
-      const request = event.request.request;
+      const { request, url, headers } = event.request;
+      const referer = headers.find((header) => header.name.toLowerCase() === 'referer');
+      this.tileRequests.push({ url, referer: referer ? referer.value.value : null });
+      const status = tileStatus(tiles, url);
       // A request of a page closed meanwhile is no longer there to answer.
-      const answer = tiles
+      const answer = status !== null
         ? session.send('network.provideResponse', {
-          request, statusCode: 200, reasonPhrase: 'OK',
-          headers: [{ name: 'Content-Type', value: { type: 'string', value: 'image/png' } }],
+          request, statusCode: status, reasonPhrase: status === 200 ? 'OK' : 'Refused',
+          headers: Object.entries(kTileHeaders).map(([name, value]) => ({ name, value: { type: 'string', value } })),
           body: { type: 'base64', value: kTilePng.toString('base64') } })
         : session.send('network.failRequest', { request });
       answer.catch(() => {});
@@ -395,6 +424,12 @@ class FirefoxPage extends Page {
     await element.click();
     await element.dispose();
   }
+  async hover(selector) {
+    const element = await this.raw.waitForSelector(selector, { visible: true });
+    await element.hover();
+    await element.dispose();
+  }
+  press(key) { return this.raw.keyboard.press(key); }
   async fill(selector, text) {
     await this.raw.click(selector, { count: 3 });
     await this.raw.keyboard.press('Backspace');
@@ -506,6 +541,51 @@ async function startXvfb() {
   return { display: `:${number}`, stop: () => stopProcess(xvfb) };
 }
 
+// A proxy for a browser whose driver answers no request (WebKit's): every
+// request to a host beyond the loopback goes to it. One to a tile server is
+// answered here, over TLS with a certificate made for the test (the browser
+// told to ignore TLS errors), as the page now open asks (current(): a page
+// with its tiles and tileRequests, or null: refused); any other is refused.
+async function startTileProxy(folder, current) {
+  const [keyPath, certificatePath] = [join(folder, '.tiles.key'), join(folder, '.tiles.crt')];
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', keyPath, '-out', certificatePath,
+                           '-days', '2', '-subj', '/CN=tiles', '-addext',
+                           `subjectAltName=${kTileHosts.map((host) => `DNS:${host}`).join(',')}`], { stdio: 'ignore' });
+  const tls = { isServer: true, key: readFileSync(keyPath), cert: readFileSync(certificatePath) };
+  const sockets = new Set();
+  const held = (socket) => {
+    sockets.add(socket);
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+    return socket;
+  };
+  const tiles = createServer((request, response) => {
+    const url = `https://${request.headers.host}${request.url}`;
+    const page = current();
+    if (page) page.tileRequests.push({ url, referer: request.headers.referer ?? null });
+    const status = page && kTile.test(url) ? tileStatus(page.tiles, url) : null;
+    if (status === null) request.socket.destroy();
+    else response.writeHead(status, kTileHeaders).end(kTilePng);
+  });
+  const proxy = createServer((request, response) => response.writeHead(403).end());
+  proxy.on('connection', held);
+  proxy.on('connect', (request, socket) => {
+    if (!kTileHosts.includes(request.url.replace(/:\d+$/, ''))) {
+      socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
+      return;
+    }
+    socket.write('HTTP/1.1 200 Connection Established\r\n\r\n', () => tiles.emit('connection', held(new TLSSocket(socket, tls))));
+  });
+  await new Promise((done) => proxy.listen(0, '127.0.0.1', done));
+  return {
+    url: `http://127.0.0.1:${proxy.address().port}`,
+    close: async () => {
+      for (const socket of sockets) socket.destroy();
+      await new Promise((done) => proxy.close(done));
+    },
+  };
+}
+
 async function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((done) => child.once('exit', done));
@@ -515,7 +595,7 @@ async function stopProcess(child) {
 }
 
 class WebKitPage extends Page {
-  async start(site, { phone }) {
+  async start(site, { phone, tiles }) {
     const driver = this.engine.driver;
     this.driver = driver;
     this.phone = phone ? kPhones[phone] : null;
@@ -524,10 +604,14 @@ class WebKitPage extends Page {
     const want = this.phone ? { width: Math.max(this.phone.width, 640), height: this.phone.height + 40 } : kDesk;
     await driver.switchTo().defaultContent();
     // A fresh page as the other drivers' fresh contexts give it: nothing the
-    // site stored before (the language chosen) is left.
-    await driver.get(site.url);
+    // site stored before (the language, the map chosen) is left, cleared on
+    // a page of the site that asks for no tile.
+    await driver.get(site.blankUrl);
     await driver.executeScript('try { localStorage.clear(); sessionStorage.clear(); } catch { /* none here */ }');
     await driver.get('about:blank');
+    // The tiles asked for from now on are this page's.
+    this.tiles = tiles;
+    this.engine.pageOpen = this;
     const [chromeWidth, chromeHeight] = await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]');
     await driver.manage().window().setRect({ width: want.width + chromeWidth, height: want.height + chromeHeight });
     if (this.phone) {
@@ -573,6 +657,21 @@ class WebKitPage extends Page {
       throw error;
     }
   }
+  // The pointer moved over the element, scrolled into view as click does.
+  async hover(selector) {
+    const element = await this.element(selector);
+    await this.driver.executeScript('arguments[0].scrollIntoView({ block: "center", inline: "nearest" });', element);
+    await this.driver.actions().move({ origin: element }).perform();
+  }
+  // A key of the keyboard pressed on the element that has the focus: one of
+  // Enter, Escape, Tab, the arrows (ArrowDown ...) or ' '.
+  async press(key) {
+    const { Key } = require('selenium-webdriver');
+    const named = { Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB, ' ': Key.SPACE, ArrowDown: Key.ARROW_DOWN,
+                    ArrowUp: Key.ARROW_UP, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT }[key];
+    if (!named) throw new Error(`no key ${key} here`);
+    await this.driver.actions().sendKeys(named).perform();
+  }
   async fill(selector, text) {
     const { Key } = require('selenium-webdriver');
     const input = await this.element(selector);
@@ -596,6 +695,7 @@ class WebKitPage extends Page {
   async close() {
     await this.driver.switchTo().defaultContent();
     await this.driver.get('about:blank');
+    if (this.engine.pageOpen === this) this.engine.pageOpen = null;
   }
 }
 
@@ -603,8 +703,9 @@ class WebKit {
   name = 'webkit';
 
   // One MiniBrowser for each locale (the process's LANG), its downloads in
-  // its HOME, map tiles refused by its content filter. What was started is
-  // stopped again when the browser does not come up.
+  // its HOME, map tiles answered by a proxy of its own as the page open asks
+  // (pageOpen), every other request beyond the loopback refused by it. What
+  // was started is stopped again when the browser does not come up.
   async start({ locale }) {
     this.home = mkdtempSync(join(tmpdir(), 'quorvane-webkit-'));
     this.downloadFolder = new DownloadFolder(this.home);
@@ -618,9 +719,8 @@ class WebKit {
 
   async startBrowser(locale) {
     const { Builder } = require('selenium-webdriver');
-    const filter = join(this.home, '.tiles.json');
-    writeFileSync(filter, JSON.stringify([{ trigger: { 'url-filter': '^https?://tile\\.openstreetmap\\.org/' },
-                                           action: { type: 'block' } }]));
+    this.pageOpen = null;
+    this.tileProxy = await startTileProxy(this.home, () => this.pageOpen);
     this.xvfb = await startXvfb();
     const port = await freePort();
     this.server = spawn(kWebKitDriver, [`--port=${port}`], {
@@ -645,7 +745,9 @@ class WebKit {
       try {
         this.driver = await new Builder().usingServer(url).withCapabilities({
           browserName: 'MiniBrowser',
-          'webkitgtk:browserOptions': { binary: kMiniBrowser, args: ['--automation', `--content-filter=${filter}`] },
+          'webkitgtk:browserOptions': { binary: kMiniBrowser, args: [
+            '--automation', `--proxy=${this.tileProxy.url}`, '--ignore-host=127.0.0.1', '--ignore-host=localhost',
+            '--ignore-tls-errors'] },
         }).build();
         break;
       } catch (error) {
@@ -669,6 +771,7 @@ class WebKit {
     } finally {
       if (this.server) await stopProcess(this.server);
       await this.xvfb?.stop();
+      await this.tileProxy?.close();
       rmSync(this.home, { recursive: true, force: true });
     }
   }
@@ -678,7 +781,9 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 
 // An engine: open(options) gives a fresh page of the site, options
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
-// tiles (true: answered; false: refused, as offline), initScript
+// tiles (true: answered; false: refused, as offline; { host: status }: a
+// tile server's tiles answered with that status, as a server that refuses
+// the page answers, the others answered), initScript
 // ({ script, argument }, run before the page's own, where can.initScript),
 // reducedMotion (the person asks for less motion, where can.devTools) }.
 // closePages() closes those still open, resolving to the errors they met. Firefox and WebKit take their

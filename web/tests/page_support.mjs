@@ -119,7 +119,8 @@ export async function settled(page, count, { timeout = 60000 } = {}) {
 // The engine a suite runs in (QUORVANE_ENGINE) with the page (QUORVANE_PAGE)
 // where QUORVANE_ORIGIN puts it: started before the suite's tests, the pages
 // of each test closed after it (one that failed leaves none at work beside
-// the next), ended after them all. Its open(options) opens a page. A test
+// the next), ended after them all. Its open(options) opens a page, its
+// site() is where the page is (openSite's). A test
 // fails when a page it left open met an error; one with errors expected
 // closes its page with closeClean.
 export function useEngine() {
@@ -135,7 +136,38 @@ export function useEngine() {
     await held.engine?.close();
     await held.site?.close();
   });
-  return { open: (options) => held.engine.open(options) };
+  return { open: (options) => held.engine.open(options), site: () => held.site };
+}
+
+// The background maps in the order the page's layers control lists them.
+export const kBaseMaps = ['osm', 'topo', 'none'];
+
+// Chooses the background map id as a person does: the layers control
+// opened by its button (as a tap opens it; a driver's pointer on its way to
+// the button would open it first and hide the button), the pointer on the
+// map's radio button, then the click; resolves once the page holds it. The
+// click waits for the tasks that the opening and the pointer's coming in
+// queued: until then Leaflet takes no click on the list (a tap's that opened
+// it, on a phone), and a person's click comes later than a driver's.
+export async function chooseMap(page, id) {
+  const radio = `.leaflet-control-layers-base label:nth-of-type(${kBaseMaps.indexOf(id) + 1}) input`;
+  await page.evaluate(() => {
+    document.querySelector('.leaflet-control-layers-toggle').click();
+    return true;
+  });
+  await page.hover(radio);
+  await page.evaluate(() => new Promise((done) => setTimeout(() => done(true))));
+  await page.click(radio);
+  await page.waitFor((wanted) => window.quorvanePage.baseMap() === wanted, id);
+}
+
+// Until the page has asked for a tile of host (the tiles a driver saw, the
+// page's tileRequests).
+export async function tileAsked(page, host, { timeout = 30000 } = {}) {
+  for (const end = Date.now() + timeout; !page.tileRequests.some(({ url }) => new URL(url).host === host);) {
+    if (Date.now() > end) throw new Error(`no tile of ${host} asked for in ${timeout} ms; asked: ${page.tileRequests.map(({ url }) => url).join(', ')}`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
 }
 
 // Ends a page: nothing it or its worker met was an error, but the errors

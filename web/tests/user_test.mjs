@@ -18,8 +18,8 @@ import { rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  beforeThePage, closeClean, coreStopsWhile, countJobs, fixtureBytes, glitchyWalk, holdReading, jobsSent, kFormats, kHeader,
-  kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
+  beforeThePage, chooseMap, closeClean, coreStopsWhile, countJobs, fixtureBytes, glitchyWalk, holdReading, jobsSent, kFormats,
+  kHeader, kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
   zipListing,
 } from './page_support.mjs';
 
@@ -345,24 +345,31 @@ describe('names, language and notes', () => {
     rmSync(root, { recursive: true });
   });
 
-  test('the map in the page\'s language: the marks, the zoom buttons, the attribution; "Zoom to" shows a hidden track', async () => {
+  test('the map in the page\'s language: the marks, the zoom buttons, the choice of maps, OpenStreetMap\'s attribution; ' +
+       '"Zoom to" shows a hidden track', async () => {
     const root = writeTree({ 'tracks.bin': golden });
     const page = await engine.open();
     await page.setFiles('#pick-files', join(root, 'tracks.bin'));
     await settled(page, 1);
+    await chooseMap(page, 'osm');
     const words = () => page.evaluate(() => ({
       marks: window.quorvanePage.tracks()[0].marks,
       zoom: [...document.querySelectorAll('.leaflet-control-zoom a')].map((button) => button.title),
+      maps: [document.querySelector('.leaflet-control-layers-toggle').title,
+             document.querySelector('.leaflet-control-layers-base').getAttribute('aria-label'),
+             ...[...document.querySelectorAll('.leaflet-control-layers-base label')].map((label) => label.textContent.trim())],
       attribution: document.querySelector('.leaflet-control-attribution').textContent,
     }));
     const english = await words();
     assert.deepEqual([english.marks, english.zoom], [['tracks.bin: start', 'tracks.bin: end'], ['Zoom in', 'Zoom out']]);
+    assert.deepEqual(english.maps, ['Background map', 'Background map', 'OpenStreetMap', 'OpenTopoMap: contour lines, for hikers', 'No map']);
     assert.match(english.attribution, /© OpenStreetMap contributors$/);
     await page.click('#list > li .shown');
     await page.click('[data-language="ru"]');
     await page.click('#list > li .shown');
     const russian = await words();
     assert.deepEqual([russian.marks, russian.zoom], [['tracks.bin: начало', 'tracks.bin: конец'], ['Приблизить', 'Отдалить']]);
+    assert.deepEqual(russian.maps, ['Подложка карты', 'Подложка карты', 'OpenStreetMap', 'OpenTopoMap: горизонтали, для походов', 'Без карты']);
     assert.match(russian.attribution, /© участники OpenStreetMap$/);
 
     await page.click('#list > li .shown');

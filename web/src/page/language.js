@@ -2,6 +2,7 @@
 // it: Russian or English, as the person last chose, else as the browser
 // prefers (Russian when it puts Russian before English).
 import { elements } from './dom.js';
+import { store, stored } from './settings.js';
 import { kTexts } from './texts.js';
 
 /**
@@ -13,20 +14,10 @@ import { kTexts } from './texts.js';
 
 const kLanguageKey = 'quorvane.language';
 
-// Whether the browser keeps what the page stores (a page opened from disk
-// may have no storage in some engines): a choice then lasts until the page closes.
-function storedLanguage() {
-  try {
-    return localStorage.getItem(kLanguageKey);
-  } catch {
-    return null;
-  }
-}
-
 /** @type {Language} */
 let language = (() => {
-  const stored = storedLanguage();
-  if (stored === 'ru' || stored === 'en') return stored;
+  const kept = stored(kLanguageKey);
+  if (kept === 'ru' || kept === 'en') return kept;
   for (const tag of navigator.languages || [navigator.language || 'en']) {
     const primary = tag.toLowerCase().split('-')[0];
     if (primary === 'ru' || primary === 'en') return primary;
@@ -141,13 +132,7 @@ export const currentLanguage = () => language;
  */
 export function setLanguage(chosen, remember) {
   language = chosen;
-  if (remember) {
-    try {
-      localStorage.setItem(kLanguageKey, chosen);
-    } catch {
-      // Not kept: the choice lasts while the page is open.
-    }
-  }
+  if (remember) store(kLanguageKey, chosen);
   document.documentElement.lang = language;
   document.title = text('title');
   for (const button of elements('[data-language]')) {

@@ -1,7 +1,8 @@
-// The map: OpenStreetMap's tiles while they load, a word on the map when they
-// cannot, its controls, attribution and scale bar in the page's language,
-// and the tracks, each a line with its start and end marked.
+// The map: the background map chosen (src/page/base_maps.js), its controls,
+// attribution and scale bar in the page's language, and the tracks, each a
+// line with its start and end marked.
 import * as L from 'leaflet';
+import { addBaseMaps } from './base_maps.js';
 import { element } from './dom.js';
 import { languageChanged, number, text } from './language.js';
 
@@ -93,14 +94,14 @@ const AddingCanvas = L.Canvas.extend({
 });
 
 export const mapView = (() => {
-  const kTileUrl = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   const kPadding = 20;
 
   // Whether the person asked for less motion: the map then jumps where it
   // would glide.
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
   const container = element('#map');
-  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new AddingCanvas()), worldCopyJump: true, zoomAnimation: !reducedMotion(),
+  // Zoomed in no further than OpenStreetMap's tiles go, whichever map is chosen.
+  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new AddingCanvas()), maxZoom: 19, worldCopyJump: true, zoomAnimation: !reducedMotion(),
                                  fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
                                  zoomControl: false })
     .setView([45, 60], 2);
@@ -123,36 +124,13 @@ export const mapView = (() => {
   /** @type {L.Control.Scale} */
   const scale = new Scale({ imperial: false, maxWidth: 150 }).addTo(map);
 
-  // The tiles, and a word on the map while they cannot be had: offline, or
-  // a tile that failed since the last that loaded.
-  const note = document.createElement('p');
-  note.className = 'map-note';
-  note.dataset.text = 'mapOffline';
-  note.hidden = true;
-  container.append(note);
-  const tiles = L.tileLayer(kTileUrl, { maxZoom: 19, attribution: text('mapAttribution') });
-  tiles.on('tileerror', () => { note.hidden = false; });
-  tiles.on('tileload', () => { note.hidden = navigator.onLine; });
-  const showTiles = () => {
-    if (navigator.onLine) tiles.addTo(map);
-    else tiles.remove();
-    note.hidden = navigator.onLine;
-  };
-  window.addEventListener('online', showTiles);
-  window.addEventListener('offline', showTiles);
-  showTiles();
+  const { note, chosen, nameMaps } = addBaseMaps(map, container);
   // The zoom buttons, named in the page's language: made anew as it changes.
   /** @type {L.Control.Zoom | null} */
   let zoomControl = null;
   const nameControls = () => {
     if (zoomControl) zoomControl.remove();
     zoomControl = L.control.zoom({ zoomInTitle: text('zoomIn'), zoomOutTitle: text('zoomOut') }).addTo(map);
-    const attribution = text('mapAttribution');
-    if (tiles.options.attribution !== attribution) {
-      map.attributionControl.removeAttribution(tiles.options.attribution || '');
-      tiles.options.attribution = attribution;
-      if (map.hasLayer(tiles)) map.attributionControl.addAttribution(attribution);
-    }
   };
   nameControls();
 
@@ -167,6 +145,7 @@ export const mapView = (() => {
     scale.remove();
     scale.addTo(map);
     nameControls();
+    nameMaps();
     map.eachLayer((layer) => { if (layer instanceof L.FeatureGroup) nameMarks(layer); });
   });
 
@@ -206,6 +185,9 @@ export const mapView = (() => {
 
   return {
     map,
+
+    // The background map chosen: 'osm', 'topo' or 'none'.
+    baseMap: chosen,
 
     /**
      * A track of points [latitude, longitude, ...] in colour, named path,

@@ -61,7 +61,7 @@ for (const button of elements('[data-language]')) {
 setLanguage(currentLanguage(), false);
 
 // What the page holds, as its tests read it: each file's drawn track, its
-// marks and place, the view, the lines the map holds; the work not yet
+// marks and place, the view, the background map chosen, the lines the map holds; the work not yet
 // done (jobs not answered, files not yet looked at, tracks not yet drawn,
 // rows not yet listed, additions still being found) and what it is, the converter's state, and
 // the problems met.
@@ -92,6 +92,7 @@ Object.assign(window, { quorvanePage: {
     };
   }),
   view: () => mapView.map.getBounds().toBBoxString(),
+  baseMap: () => mapView.baseMap(),
   linesOnMap: () => {
     let lines = 0;
     mapView.map.eachLayer((layer) => { if (layer instanceof L.Polyline) ++lines; });

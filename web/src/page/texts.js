@@ -9,6 +9,11 @@
  * @typedef {keyof typeof kTexts.en} TextKey
  * @typedef {keyof typeof kTexts} Language
  */
+// OpenTopoMap-R's attribution, in the words its tile policy asks for, in
+// either language.
+const kTopoAttribution = '<a href="https://github.com/sletuffe/OpenTopoMap">&copy; OpenTopoMap-R</a> ' +
+  '<a href="https://openmaps.fr/donate">❤️ Donation</a> <a href="http://www.openstreetmap.org/copyright">&copy; OpenStreetMap</a>';
+
 export const kTexts = {
   en: {
     title: 'Quorvane: tracks.bin to PLT, GPX, KML and GeoJSON',
@@ -82,6 +87,14 @@ export const kTexts = {
     zoomOut: 'Zoom out',
     mapAttribution: '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors',
     mapOffline: 'No map background: its tiles cannot be loaded (no connection?). The tracks are drawn all the same.',
+    mapChoice: 'Background map',
+    mapOsm: 'OpenStreetMap',
+    mapTopo: 'OpenTopoMap: contour lines, for hikers',
+    mapNone: 'No map',
+    mapTopoAttribution: kTopoAttribution,
+    mapFromDisk: 'Opened from disk, this page cannot send the Referer that OpenStreetMap\'s servers ask for, so they may refuse its tiles. If they do, choose OpenTopoMap, or open the page from a web host.',
+    mapRefused: 'The servers of {map} refuse this page its tiles. Choose another background map with the button at the top right.',
+    mapRefusedFromDisk: 'OpenStreetMap\'s servers refuse this page its tiles: opened from disk, it cannot send them the Referer they ask for. Choose another background map with the button at the top right, or open the page from a web host.',
     zipSaved: 'Saved {name}.',
     cleared: 'The list is empty.',
     alreadyListed: 'Already in the list: {names}.',
@@ -171,6 +184,14 @@ export const kTexts = {
     zoomOut: 'Отдалить',
     mapAttribution: '&copy; участники <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a>',
     mapOffline: 'Подложки карты нет: её плитки не загружаются (нет сети?). Треки всё равно нарисованы.',
+    mapChoice: 'Подложка карты',
+    mapOsm: 'OpenStreetMap',
+    mapTopo: 'OpenTopoMap: горизонтали, для походов',
+    mapNone: 'Без карты',
+    mapTopoAttribution: kTopoAttribution,
+    mapFromDisk: 'Страница открыта с диска и не может послать серверам OpenStreetMap заголовок Referer, которого они требуют, поэтому они могут отказать ей в плитках. Тогда выберите OpenTopoMap или откройте страницу с веб-сервера.',
+    mapRefused: 'Серверы {map} отказывают этой странице в плитках. Выберите другую подложку кнопкой вверху справа.',
+    mapRefusedFromDisk: 'Серверы OpenStreetMap отказывают этой странице в плитках: открытая с диска, она не может послать им заголовок Referer, которого они требуют. Выберите другую подложку кнопкой вверху справа или откройте страницу с веб-сервера.',
     zipSaved: 'Сохранён {name}.',
     cleared: 'Список пуст.',
     alreadyListed: 'Уже в списке: {names}.',
