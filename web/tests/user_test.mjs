@@ -19,8 +19,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   beforeThePage, chooseMap, closeClean, coreStopsWhile, countJobs, fixtureBytes, glitchyWalk, holdReading, jobsSent, kFormats,
-  kHeader, kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree, zipContents,
-  zipListing,
+  kHeader, kJobHeard, makeUnreadable, point, settled, skipWithout, straightTrack, tracks2pltOutput, useEngine, walk, writeTree,
+  zipContents, zipListing,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
