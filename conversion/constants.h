@@ -11,6 +11,9 @@ constexpr double kPi = 3.14159265358979323846;
 // of its code) is v * 360 / kCoordinateDivisor degrees (track_record.h).
 constexpr std::uint64_t kCoordinateDivisor = 4294967295u;
 
+// Radians per unit of a coordinate's value.
+constexpr double kRadiansPerValue = 2 * kPi / static_cast<double>(kCoordinateDivisor);
+
 // The mean Earth radius (IUGG), in metres; in km it is this / 1000, which is
 // the double 6371.0088 exactly.
 constexpr double kEarthRadiusMetres = 6371008.8;

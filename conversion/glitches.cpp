@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "conversion/constants.h"
+#include "conversion/great_circle.h"
 
 namespace {
 
-constexpr double kRadiansPerValue = 2 * kPi / static_cast<double>(kCoordinateDivisor);
 constexpr double kMetresPerValue = kEarthRadiusMetres * kRadiansPerValue;
 
 // A step of kLeastGlitchMetres or more has a side of at least this many
@@ -44,17 +44,6 @@ bool AnyLongSide(const PointCodes* points, std::size_t count) {
                static_cast<std::uint32_t>(east > 2 * (kLeastSide - 1));
     }
     return any != 0;
-}
-
-// The great-circle distance, by the haversine formula.
-double GreatCircleMetres(const PointCodes& a, const PointCodes& b) {
-    const double sinHalfLatitude = std::sin((static_cast<double>(b.latitude) - a.latitude) * (kRadiansPerValue / 2));
-    const double sinHalfLongitude =
-        std::sin((static_cast<double>(b.longitude) - a.longitude) * (kRadiansPerValue / 2));
-    const double h = sinHalfLatitude * sinHalfLatitude + std::cos(a.latitude * kRadiansPerValue) *
-                                                             std::cos(b.latitude * kRadiansPerValue) *
-                                                             sinHalfLongitude * sinHalfLongitude;
-    return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 template <class T>
@@ -106,8 +95,8 @@ void GlitchFinder::Scan(std::size_t from) {
         // A stretch right after the last position scanned, whose step was
         // short, of short steps only, that ends on a position: its last step
         // is what a later step looks back on (its side below kLeastSide, as
-        // the one before it).
-        // The step into the block's first point is looked at on its own.
+        // the one before it). The step into the block's first point is looked
+        // at on its own.
         const std::size_t inBlock = from == blockStart ? 1 : 0;
         if (m_lastNumber + 1 == m_base + from && m_side < kLeastSide && IsPosition(At(to - 1)) &&
             (inBlock == 0 || Side(m_last, At(from)) < kLeastSide) &&
@@ -128,7 +117,7 @@ void GlitchFinder::ScanExactly(std::size_t from, std::size_t to) {
         const PointCodes& point = At(at);
         if (!IsPosition(point)) continue;
         const std::uint32_t side = Side(m_last, point);
-        if (m_side >= kLeastSide) Consider(static_cast<std::size_t>(m_lastNumber - m_base), m_sideBefore, m_side, side);
+        if (m_side >= kLeastSide) Consider(m_lastNumber, m_sideBefore, m_side, side);
         m_sideBefore = m_side;
         m_side = side;
         m_last = point;
@@ -136,10 +125,9 @@ void GlitchFinder::ScanExactly(std::size_t from, std::size_t to) {
     }
 }
 
-// The step ending at the buffer's index at is looked at closely when it is
-// much longer than a step next to it (the first step has none before it).
-void GlitchFinder::Consider(std::size_t at, std::uint32_t before, std::uint32_t side, std::uint32_t after) {
-    const std::uint64_t number = m_base + at;
+// The step ending at the position numbered number is looked at closely when
+// it is much longer than a step next to it (the first step has none before it).
+void GlitchFinder::Consider(std::uint64_t number, std::uint32_t before, std::uint32_t side, std::uint32_t after) {
     if (number <= m_judgedTo) return;
     if (side <= kNeighbourTimes * std::min(before, after)) return;
     m_waiting.push_back(number);
@@ -160,7 +148,7 @@ void GlitchFinder::Finish() {
     if (m_finished) return;
     m_finished = true;
     if (m_started && m_side >= kLeastSide) {
-        Consider(static_cast<std::size_t>(m_lastNumber - m_base), m_sideBefore, m_side, 0);
+        Consider(m_lastNumber, m_sideBefore, m_side, 0);
     }
     JudgeWaiting();
 }

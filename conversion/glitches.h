@@ -61,8 +61,6 @@ struct GlitchReport {
     double addedMetres = 0.0;      // what every glitch adds to the length
     std::vector<Glitch> firstSpikes;  // at most kNamed
     std::vector<Glitch> firstJumps;   // at most kNamed
-
-    bool Any() const { return spikes + jumps > 0; }
 };
 
 class GlitchFinder {
@@ -108,7 +106,7 @@ private:
 
     void Scan(std::size_t from);
     void ScanExactly(std::size_t from, std::size_t to);
-    void Consider(std::size_t at, std::uint32_t before, std::uint32_t side, std::uint32_t after);
+    void Consider(std::uint64_t number, std::uint32_t before, std::uint32_t side, std::uint32_t after);
     void JudgeWaiting();
     bool Gather(std::uint64_t number, Context& context) const;
     void Judge(const Context& context);

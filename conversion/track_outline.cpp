@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conversion/great_circle.h"
+
 namespace {
 
 TrackPoint Decode(const PointCodes& point) {
@@ -19,11 +21,7 @@ double TrackOutline::LongStepKm(const PointCodes& from, const PointCodes& to) {
     const double cosFrom = m_cosOf == from.latitude ? m_cos : std::cos(from.latitude * kRadiansPerValue);
     m_cosOf = to.latitude;
     m_cos = std::cos(to.latitude * kRadiansPerValue);
-    const double sinHalfLatitude = std::sin((static_cast<double>(to.latitude) - from.latitude) * (kRadiansPerValue / 2));
-    const double sinHalfLongitude =
-        std::sin((static_cast<double>(to.longitude) - from.longitude) * (kRadiansPerValue / 2));
-    const double h = sinHalfLatitude * sinHalfLatitude + cosFrom * m_cos * sinHalfLongitude * sinHalfLongitude;
-    return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
+    return kEarthRadiusKm * HaversineRadians(from, to, cosFrom, m_cos);
 }
 
 void TrackOutline::SetReference(std::int64_t middleTwice) {

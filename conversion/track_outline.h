@@ -142,10 +142,9 @@ private:
     void MakeRoom();
     std::size_t Simplify(std::size_t first, std::size_t end, double tolerance);
 
-    // The Earth's radius in km; radians per unit of a coordinate's value, and
-    // km on the sphere.
+    // The Earth's radius in km, and km on the sphere per unit of a
+    // coordinate's value.
     static constexpr double kEarthRadiusKm = kEarthRadiusMetres / 1000;
-    static constexpr double kRadiansPerValue = 2 * kPi / static_cast<double>(kCoordinateDivisor);
     static constexpr double kKmPerValue = kEarthRadiusKm * kRadiansPerValue;
     static constexpr std::int64_t kShortStep = 683565;  // 0.001 radians
     static constexpr std::int64_t kNear = 6835652;      // 0.01 radians

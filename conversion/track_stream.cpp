@@ -25,7 +25,7 @@ bool FillRecord(unsigned char* record, std::size_t& have, const unsigned char*& 
 }  // namespace
 
 TrackDocument::TrackDocument(TrackFormat format, const CString& name, TextSink sink, bool segments)
-    : m_format(format), m_segments(segments), m_writer(MakeTrackWriter(format, segments)), m_sink(std::move(sink)) {
+    : m_format(format), m_writer(MakeTrackWriter(format, segments)), m_sink(std::move(sink)) {
     std::string start;
     m_writer->WriteDocumentStart(start, name);
     Append(start);

@@ -83,7 +83,6 @@ public:
     void Finish();
 
     TrackFormat Format() const { return m_format; }
-    bool Segments() const { return m_segments; }
 
 private:
     void Append(const std::string& text);
@@ -91,7 +90,6 @@ private:
     void Flush();
 
     TrackFormat m_format;
-    bool m_segments;
     std::unique_ptr<TrackWriter> m_writer;
     TextSink m_sink;
     std::unique_ptr<char[]> m_text;  // the text not yet handed to the sink
