@@ -242,15 +242,29 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', no
   },
 });
 
-// What a worker's prelude (beforeThePage's worker) knows of the job it is
-// given: \`job\`, the last job message on a file it heard of, each heard
-// before the worker does. A worker runs one job at a time, and is given the
-// next only once it has answered the last.
+// What a worker's prelude (beforeThePage's worker) knows of the job it
+// runs: \`job\`, the first job message on a file it heard of (each heard
+// before the worker does) that the worker has not yet answered: a worker
+// runs the jobs it is given in turn. \`given(message)\` says whether a
+// message is a job on a file.
 export const kJobHeard = `
+  const given = (message) => Boolean(message && typeof message.kind === 'string' && message.file);
+  const heard = [];
   let job = { kind: '', file: { name: '' }, marked: false };
   self.addEventListener('message', ({ data }) => {
-    if (data && typeof data.kind === 'string' && data.file) job = data;
-  });`;
+    if (!given(data)) return;
+    heard.push(data);
+    job = heard[0];
+  });
+  const tellPage = self.postMessage.bind(self);
+  self.postMessage = (message, ...rest) => {
+    const at = heard.findIndex((each) => each.id === message.id);
+    if (at >= 0 && ['answered', 'failed', 'cancelled'].includes(message.kind)) {
+      heard.splice(at, 1);
+      if (heard.length > 0) job = heard[0];
+    }
+    return tellPage(message, ...rest);
+  };`;
 
 // A worker's prelude after kJobHeard: its core stops (its feeding reads far
 // past its memory) while stops(job) says so, a JavaScript expression.

@@ -94,12 +94,6 @@ async function idle(page) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
 }
 
-// Until the first file's reading has begun: its row's progress past 0.
-const readingBegun = (page) => page.waitFor(() => {
-  const progress = document.querySelector('#list > li .progress');
-  return progress && progress.value > 0;
-});
-
 const row = (index) => `#list > li:nth-child(${index + 1})`;
 const download = (page, index, format) => page.download(`${row(index)} .download[data-format="${format}"]`);
 const tracks = (page) => page.evaluate(() => window.quorvanePage.tracks());
@@ -123,6 +117,23 @@ const paintedPixels = (page) => page.evaluate(() => {
     for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) ++painted;
   }
   return painted;
+});
+
+// Where the map's overlay is painted, [top, left, bottom, right] in the
+// map's pixels, as a track's box is given; null where nothing is.
+const paintedBox = (page) => page.evaluate(() => {
+  const map = document.querySelector('#map').getBoundingClientRect();
+  const box = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const canvas of document.querySelectorAll('.leaflet-overlay-pane canvas')) {
+    const at = canvas.getBoundingClientRect();
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < pixels.length; i += 4) {
+      if (pixels[i] === 0) continue;
+      const [x, y] = [at.left - map.left + ((i >> 2) % canvas.width), at.top - map.top + Math.floor((i >> 2) / canvas.width)];
+      box.splice(0, 4, Math.min(box[0], y), Math.min(box[1], x), Math.max(box[2], y), Math.max(box[3], x));
+    }
+  }
+  return box[0] === Infinity ? null : box;
 });
 
 // The URLs that would leave the browser: neither the page nor a tile nor one of its own.
@@ -447,6 +458,11 @@ describe('languages and offline', () => {
     const noteBottom = await page.evaluate(() => document.querySelector('.map-note').getBoundingClientRect().bottom -
       document.querySelector('#map').getBoundingClientRect().top);
     assert.ok(track.box[0] > noteBottom, `the track's top at ${track.box[0]} px, the note's bottom at ${noteBottom} px`);
+    // Painted where its points lie, to its marks' edge (6 px and a 2 px rim).
+    await idle(page);
+    const painted = await paintedBox(page);
+    assert.ok(painted && painted.every((side, i) => Math.abs(side - track.box[i]) <= 9),
+              `painted at ${painted}, the track's box ${track.box}`);
     await page.evaluate(() => {
       const map = document.querySelector('#map');
       Object.assign(map.style, { flex: 'none', width: `${Math.round(map.clientWidth / 3)}px` });
@@ -554,8 +570,9 @@ describe('a batch cleared or replaced while a long file is read', () => {
 
   test('Clear pressed while it is read: no row and no track is left', async () => {
     const page = await engine.open();
+    await holdReading(page, { names: ['long.bin'] });
     await page.setFiles('#pick-files', join(folder, 'long.bin'));
-    await readingBegun(page);
+    await page.waitFor(() => window.quorvanePage.jobs().includes('look'));
     await page.click('#clear');
     await idle(page);
     assert.equal(await page.evaluate(() => document.querySelectorAll('#list > li').length), 0);
@@ -652,7 +669,7 @@ describe('failures', () => {
   // no_blob.bin's conversions.
   const kFaults = `${kJobHeard}
     self.addEventListener('message', (event) => {
-      if (job === event.data && job.file.name === 'worker_fails.bin') {
+      if (given(event.data) && event.data.file.name === 'worker_fails.bin') {
         event.stopImmediatePropagation();
         setTimeout(() => { throw new Error('the worker failed'); });
       }

@@ -565,7 +565,7 @@ describe('races', () => {
   // of dies.bin dies before it hears of it.
   const kWorkerDiesOnce = `${kJobHeard}
     self.addEventListener('message', (event) => {
-      if (job !== event.data || !job.marked) return;
+      if (!given(event.data) || !event.data.marked) return;
       event.stopImmediatePropagation();
       setTimeout(() => { throw new Error('the worker died'); });
     });`;

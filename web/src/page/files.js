@@ -108,7 +108,7 @@ function showLook(owned, entry, state, addition) {
   /** @type {import('./map_view.js').Drawn | null} */
   let track = null;
   showOrFail(entry, owned, state, () => {
-    if (outline) track = mapView.track(outline.drawn, outline.bounds, entry.colour, entry.name);
+    if (outline) track = mapView.track(outline.drawn, outline.mercator, outline.bounds, entry.colour, entry.name);
     display(entry, owned, state, Boolean(track));
     showProgress(owned);
     announceOutcome(owned, entry, state);
@@ -118,7 +118,10 @@ function showLook(owned, entry, state, addition) {
     if (!owned.owner.live || !entry.shown || entry.shown.state !== state || state.failure) return;
     showOrFail(entry, owned, state, () => {
       state.drawn = track;
-      display(entry, owned, state);
+      if (entry.fading) entry.fading.group.remove();
+      entry.fading = null;
+      rows.showDrawn(entry.row, true);
+      if (track) mapView.show(track.group, shownBox(entry).checked);
     });
   };
   const drawn = /** @type {import('./map_view.js').Drawn | null} */ (track);

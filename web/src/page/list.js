@@ -22,18 +22,25 @@ import { Cancelled, workers } from './pool.js';
 
 const kColours = ['#d7301f', '#2b8cbe', '#31a354', '#88419d', '#fe9929', '#1c9099', '#e7298a', '#525252'];
 
-// Every file of entries looked at in owned, side by side, their tracks drawn together with addition's.
+// Every file of entries looked at in owned, side by side, their tracks
+// drawn together with addition's. The looks are begun kSliceMs' worth at a
+// time, the page answering between: each reads its file's size, which
+// Chromium asks of the system, a file at a time, the first time it is read.
+const kSliceMs = 8;
 /**
  * @param {Run} owned
  * @param {Entry[]} entries
  * @param {Addition | null} addition
  */
 function work(owned, entries, addition) {
-  for (const entry of entries) {
-    lookAt(owned, entry, addition).catch((error) => {
+  const start = performance.now();
+  let begun = 0;
+  while (begun < entries.length && performance.now() - start < kSliceMs) {
+    lookAt(owned, entries[begun++], addition).catch((error) => {
       if (!(error instanceof Cancelled)) throw error;
     });
   }
+  if (begun < entries.length && owned.owner.live) setTimeout(() => work(owned, entries.slice(begun), addition));
 }
 
 // A row for a file of the list, its controls handed to the batch's run.
@@ -126,9 +133,8 @@ export function addFiles(found) {
   batch.entries.push(...added);
   element('#batch').hidden = false;
   showProgress(owned);
-  const addition = additionOf([...again, ...added]);
-  work(owned, again, addition);
-  listInFrames(owned, added, addition);
+  work(owned, [...again, ...added], additionOf([...again, ...added]));
+  listInFrames(added);
 }
 
 // The rows put on the list at the most in a frame: a thousand files given
@@ -136,26 +142,20 @@ export function addFiles(found) {
 const kRowsAFrame = 50;
 let rowsWaiting = 0;
 
-// Puts the rows of entries on the list, kRowsAFrame of them a frame, each
-// looked at in the batch's run once it is there (with addition while
-// owned is that run); Clear ends it.
-/**
- * @param {Run} owned
- * @param {Entry[]} entries
- * @param {Addition} addition
- */
-function listInFrames(owned, entries, addition) {
+// Puts the rows of entries on the list, kRowsAFrame of them a frame; their
+// files are looked at meanwhile, a row not yet listed showing its figures as
+// it would on the list. Clear ends it.
+/** @param {Entry[]} entries */
+function listInFrames(entries) {
   const listed = entries.slice(0, kRowsAFrame);
   element('#list').append(...listed.map((entry) => entry.row));
   for (const entry of listed) rows.placePltNote(entry.row);
-  const run = batch.run;
-  if (run) work(run, listed, run === owned ? addition : null);
   const rest = entries.slice(kRowsAFrame);
   if (rest.length === 0) return;
   rowsWaiting += rest.length;
   nextFrame(() => {
     rowsWaiting -= rest.length;
-    if (batch.entries.includes(rest[0])) listInFrames(owned, rest, addition);
+    if (batch.entries.includes(rest[0])) listInFrames(rest);
   });
 }
 

@@ -5,6 +5,7 @@ import * as L from 'leaflet';
 import { addBaseMaps } from './base_maps.js';
 import { element } from './dom.js';
 import { languageChanged, number, text } from './language.js';
+import { TrackCanvas, TrackLine } from './track_canvas.js';
 
 /**
  * The members of Leaflet's scale bar (1.9) that writing its label in the
@@ -17,7 +18,7 @@ import { languageChanged, number, text } from './language.js';
 /**
  * A track drawn: its line and its marks, in a group not yet on the map, and
  * the bounds of every point it has, which the view is fitted to.
- * @typedef {{ group: L.FeatureGroup, line: L.Polyline, bounds: L.LatLngBounds }} Drawn
+ * @typedef {{ group: L.FeatureGroup, line: import('./track_canvas.js').Line, bounds: L.LatLngBounds }} Drawn
  */
 
 /**
@@ -25,73 +26,6 @@ import { languageChanged, number, text } from './language.js';
  * and the track's path in them.
  * @typedef {{ naming?: 'trackStart' | 'trackEnd', path?: string }} MarkOptions
  */
-
-/**
- * The members of Leaflet's canvas (1.9) that drawing an added layer on top
- * needs: private to Leaflet, whose canvas redraws every layer in the region
- * of any change; used by AddingCanvas alone.
- * @typedef {{ _map: L.Map | null, _layers: Record<number, L.Path>, _drawing: boolean,
- *             _redrawRequest: number | null, _adding: L.Path[] | null, _ctx: CanvasRenderingContext2D,
- *             _redraw(): void, _extendRedrawBounds(layer: L.Path): void }} CanvasInternals
- */
-
-// Leaflet's canvas renderer, but a layer added is drawn on top of what the
-// canvas holds, as a redraw would draw it, in place of the canvas being
-// cleared and every layer drawn again: the tracks of a batch are added a
-// frame's worth at a time, and a canvas redrawing all of them each frame
-// would draw the first ones once a frame. Any other change redraws as
-// Leaflet does.
-const canvas = /** @type {Record<string, Function>} */ (/** @type {unknown} */ (L.Canvas.prototype));
-const AddingCanvas = L.Canvas.extend({
-  /**
-   * @this {CanvasInternals}
-   * @param {L.Path} layer
-   */
-  _addPath(layer) {
-    if (!this._map) return;
-    if (this._redrawRequest && !this._adding) {
-      canvas._addPath.call(this, layer);
-      return;
-    }
-    (this._adding ||= []).push(layer);
-    this._redrawRequest ||= L.Util.requestAnimFrame(this._redraw, this);
-  },
-
-  // A redraw of a region: the layers being added are drawn with it.
-  /**
-   * @this {CanvasInternals}
-   * @param {L.Path} layer
-   */
-  _requestRedraw(layer) {
-    if (this._adding) for (const added of this._adding.splice(0)) this._extendRedrawBounds(added);
-    this._adding = null;
-    canvas._requestRedraw.call(this, layer);
-  },
-
-  /** @this {CanvasInternals} */
-  _updatePaths() {
-    this._adding = null;
-    canvas._updatePaths.call(this);
-  },
-
-  /** @this {CanvasInternals} */
-  _redraw() {
-    const adding = this._adding;
-    this._adding = null;
-    if (!adding) {
-      canvas._redraw.call(this);
-      return;
-    }
-    this._redrawRequest = null;
-    this._ctx.save();
-    this._drawing = true;
-    for (const layer of adding) {
-      if (this._layers[L.stamp(layer)]) /** @type {L.Path & { _updatePath(): void }} */ (layer)._updatePath();
-    }
-    this._drawing = false;
-    this._ctx.restore();
-  },
-});
 
 export const mapView = (() => {
   const kPadding = 20;
@@ -101,7 +35,7 @@ export const mapView = (() => {
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
   const container = element('#map');
   // Zoomed in no further than OpenStreetMap's tiles go, whichever map is chosen.
-  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new AddingCanvas()), maxZoom: 19, worldCopyJump: true, zoomAnimation: !reducedMotion(),
+  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new TrackCanvas()), maxZoom: 19, worldCopyJump: true, zoomAnimation: !reducedMotion(),
                                  fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
                                  zoomControl: false })
     .setView([45, 60], 2);
@@ -190,31 +124,26 @@ export const mapView = (() => {
     baseMap: chosen,
 
     /**
-     * A track of points [latitude, longitude, ...] in colour, named path,
-     * within bounds [south, west, north, east].
-     * @param {ArrayLike<number>} drawn
+     * A track of points [latitude, longitude, ...] drawn, their Mercator
+     * coordinates [x, y, ...], in colour, named path, within bounds
+     * [south, west, north, east].
+     * @param {Float64Array} drawn
+     * @param {Float64Array} mercator
      * @param {number[]} bounds
      * @param {string} colour
      * @param {string} path
      * @returns {Drawn}
      */
-    track(drawn, [south, west, north, east], colour, path) {
-      /** @type {L.LatLng[]} */
-      const points = [];
-      for (let i = 0; i < drawn.length; i += 2) points.push(new L.LatLng(drawn[i], drawn[i + 1]));
-      const line = L.polyline(points, { color: colour, weight: 3, opacity: 0.9 });
+    track(drawn, mercator, [south, west, north, east], colour, path) {
+      const line = new TrackLine(drawn, mercator, { color: colour, weight: 3, opacity: 0.9 });
       /**
-       * @param {L.LatLng} point
+       * @param {number} at
        * @param {string} fill
        * @param {'trackStart' | 'trackEnd'} naming
        */
-      const mark = (point, fill, naming) => L.circleMarker(point, /** @type {L.CircleMarkerOptions & MarkOptions} */ ({
+      const mark = (at, fill, naming) => L.circleMarker([drawn[at], drawn[at + 1]], /** @type {L.CircleMarkerOptions & MarkOptions} */ ({
         radius: 6, color: '#fff', weight: 2, fillColor: fill, fillOpacity: 1, naming, path })).bindTooltip('');
-      const group = L.featureGroup([
-        line,
-        mark(points[0], '#1a9641', 'trackStart'),
-        mark(points[points.length - 1], '#d7191c', 'trackEnd'),
-      ]);
+      const group = L.featureGroup([line, mark(0, '#1a9641', 'trackStart'), mark(drawn.length - 2, '#d7191c', 'trackEnd')]);
       nameMarks(group);
       return { group, line, bounds: L.latLngBounds([south, west], [north, east]) };
     },

@@ -6,7 +6,6 @@
 // counts or formats a track: every figure comes from the core's report.
 // This file joins them: the batch's own controls, Simplify and the mending
 // options, the languages, and what the page holds as its tests read it.
-import * as L from 'leaflet';
 import { showNotice } from './announcer.js';
 import { batch } from './batch.js';
 import { drawingsWaiting } from './drawing.js';
@@ -15,6 +14,7 @@ import { addFiles, clear, remake, rowsNotListed } from './list.js';
 import { element, elements } from './dom.js';
 import { currentLanguage, languageChanged, setLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
+import { TrackLine } from './track_canvas.js';
 import { watchMending } from './mending.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
@@ -72,7 +72,7 @@ Object.assign(window, { quorvanePage: {
     return {
       path: entry.path,
       name: entry.name,
-      drawn: drawn ? /** @type {L.LatLng[]} */ (drawn.line.getLatLngs()).map((point) => [point.lat, point.lng]) : [],
+      drawn: drawn ? drawn.line.points() : [],
       bounds: drawn ? drawn.line.getBounds().toBBoxString() : null,
       // The bounds of every point it has, as the core's report gives them.
       allBounds: drawn ? drawn.bounds.toBBoxString() : null,
@@ -95,7 +95,7 @@ Object.assign(window, { quorvanePage: {
   baseMap: () => mapView.baseMap(),
   linesOnMap: () => {
     let lines = 0;
-    mapView.map.eachLayer((layer) => { if (layer instanceof L.Polyline) ++lines; });
+    mapView.map.eachLayer((layer) => { if (layer instanceof TrackLine) ++lines; });
     return lines;
   },
   busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + rowsNotListed() + pickers.working(),

@@ -5,6 +5,7 @@
 // converted side by side. What the two say is declared in
 // src/shared/messages.js.
 import { Cancelled, Failure } from '../shared/failures.js';
+import { kPieceBytes } from '../shared/messages.js';
 import { reasonOf } from '../shared/reason.js';
 import { element } from './dom.js';
 import { FileFeeds } from './file_feeds.js';
@@ -70,16 +71,16 @@ function converterIs(state, reason = '') {
 
 /**
  * A job given to the pool: what it asks, its promise's ends, who hears its
- * progress, its owner, the files it reads, and the worker it runs on (null
- * while it waits for one).
- * @typedef {{ id: number, message: import('../shared/messages.js').JobOf, owner: Owner, files: Blob[],
+ * progress, its owner, the files it reads and their bytes, and the worker it
+ * runs on (null while it waits for one).
+ * @typedef {{ id: number, message: import('../shared/messages.js').JobOf, owner: Owner, files: Blob[], bytes: number,
  *             resolve: (answer: any) => void, reject: (error: Error) => void,
  *             onProgress: (fraction: number) => void, slot: Slot | null, settled: boolean }} Job
  */
 /**
- * A worker of the pool: whether its core is made, the job it runs and the
- * folders' orders it was asked for.
- * @typedef {{ worker: Worker, ready: boolean, job: Job | null, orders: Set<Job> }} Slot
+ * A worker of the pool: whether its core is made, the jobs it was given (it
+ * runs them in turn, the first now) and the folders' orders it was asked for.
+ * @typedef {{ worker: Worker, ready: boolean, jobs: Job[], orders: Set<Job> }} Slot
  */
 
 // Workers are started from a Blob URL (a page opened from disk can start
@@ -90,6 +91,11 @@ function converterIs(state, reason = '') {
 // or when the core cannot be compiled or made, the page says that this
 // browser cannot convert, and starts no more.
 const kRestarts = 3;
+// A worker at work is given the next job too while the files of all it
+// was given come to a piece at the most: it runs them in turn, and need not
+// wait for the page, busy showing what came, to hear one before it starts
+// the next; a job no worker has begun still goes to the first one free.
+const kBytesAhead = kPieceBytes;
 const kWorkers = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
 
 export const workers = (() => {
@@ -124,7 +130,8 @@ export const workers = (() => {
     feeds.stop(job.id);
     job.owner.jobs.delete(job);
     if (job.slot) {
-      if (job.slot.job === job) job.slot.job = null;
+      const given = job.slot.jobs.indexOf(job);
+      if (given >= 0) job.slot.jobs.splice(given, 1);
       job.slot.orders.delete(job);
     }
     if (job.settled) return;
@@ -148,15 +155,22 @@ export const workers = (() => {
     queue.length = 0;
   }
 
-  // Each free worker whose core is made takes the next job waiting.
+  // Each free worker whose core is made takes the next job waiting, then
+  // each at work takes more while it has few bytes to read.
+  /** @param {Slot} slot */
+  const bytesGiven = (slot) => slot.jobs.reduce((bytes, job) => bytes + job.bytes, 0);
   function dispatch() {
-    for (const slot of slots) {
-      if (!slot.ready || slot.job) continue;
-      const job = queue.shift();
-      if (!job) return;
-      slot.job = job;
-      job.slot = slot;
-      tell(slot, { ...job.message, id: job.id, fed });
+    for (const free of [true, false]) {
+      for (const slot of slots) {
+        for (let job = queue[0]; job && slot.ready; job = queue[0]) {
+          if (free ? slot.jobs.length > 0 : bytesGiven(slot) + job.bytes > kBytesAhead) break;
+          queue.shift();
+          slot.jobs.push(job);
+          job.slot = slot;
+          tell(slot, { ...job.message, id: job.id, fed });
+          if (free) break;
+        }
+      }
     }
   }
 
@@ -169,7 +183,7 @@ export const workers = (() => {
   /** @param {number} index */
   function start(index) {
     /** @type {Slot} */
-    const slot = { worker: new Worker(url), ready: false, job: null, orders: new Set() };
+    const slot = { worker: new Worker(url), ready: false, jobs: [], orders: new Set() };
     slots[index] = slot;
     const { worker } = slot;
     /** @param {MessageEvent<FromWorker>} event */
@@ -222,7 +236,7 @@ export const workers = (() => {
         unavailable(reason);
         return;
       }
-      for (const job of [slot.job, ...slot.orders]) if (job) settle(job, new Failure('worker', reason));
+      for (const job of [...slot.jobs, ...slot.orders]) settle(job, new Failure('worker', reason));
       start(index);
     };
   }
@@ -246,8 +260,10 @@ export const workers = (() => {
       return new Promise((resolve, reject) => {
         // What the worker may ask the page to read: the job's files.
         const files = 'file' in message ? [message.file] : 'files' in message ? message.files.map((each) => each.file) : [];
+        // Their size, read once: a File's size is slow to read in Chromium.
+        const bytes = files.reduce((sum, file) => sum + file.size, 0);
         /** @type {Job} */
-        const job = { id: ++lastJob, message, owner, files, resolve, reject, onProgress, slot: null, settled: false };
+        const job = { id: ++lastJob, message, owner, files, bytes, resolve, reject, onProgress, slot: null, settled: false };
         jobs.set(job.id, job);
         owner.jobs.add(job);
         if (message.kind === 'order') {
@@ -286,6 +302,6 @@ export const workers = (() => {
     // The kinds of the jobs not yet answered by their workers, cancelled
     // ones too, and what each worker is doing.
     jobs: () => [...jobs.values()].map((job) => job.message.kind),
-    workers: () => slots.map((slot) => (!slot.ready ? 'starting' : slot.job ? slot.job.message.kind : 'free')),
+    workers: () => slots.map((slot) => (!slot.ready ? 'starting' : slot.jobs.length > 0 ? slot.jobs[0].message.kind : 'free')),
   };
 })();

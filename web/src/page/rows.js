@@ -142,8 +142,7 @@ export const rows = (() => {
       row.classList.remove('many-points');
       placePltNote(row);
     }
-    $('.on-map', row).hidden = !state.drawn;
-    $('.swatch', row).hidden = !state.drawn;
+    showDrawn(row, Boolean(state.drawn));
     if (!report || !state.look) return;
     const names = namesOf(entry, state.look);
 
@@ -185,6 +184,16 @@ export const rows = (() => {
     }
     row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
     placePltNote(row);
+  }
+
+  // Whether row's track is drawn: its swatch and map controls shown.
+  /**
+   * @param {HTMLElement} row
+   * @param {boolean} drawn
+   */
+  function showDrawn(row, drawn) {
+    $('.on-map', row).hidden = !drawn;
+    $('.swatch', row).hidden = !drawn;
   }
 
   // The note on PLTs of many points is said once, on the first row of the
@@ -238,5 +247,5 @@ export const rows = (() => {
     });
   }
 
-  return { make, progress, progressBar, describe, placePltNote, failureText, clickRowDownload };
+  return { make, progress, progressBar, describe, showDrawn, placePltNote, failureText, clickRowDownload };
 })();

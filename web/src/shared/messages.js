@@ -54,9 +54,11 @@ export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 
  * with a position, the track's length in km (and that of the line
  * simplifying kept), the bounding box's sides (south, west, north, east) of
  * every position, in degrees and as the core prints coordinates, and the
- * points drawn, latitude and longitude in turn.
+ * points drawn, latitude and longitude in turn, and their Web Mercator
+ * coordinates as the map projects them, x and y in turn, in a world of side
+ * 1 (x from 0 at 180° W, y from 0 at the map's north edge).
  * @typedef {{ positions: number, lengthKm: number, keptLengthKm: number,
- *             bounds: number[], boundsText: string[], drawn: Float64Array }} Outline
+ *             bounds: number[], boundsText: string[], drawn: Float64Array, mercator: Float64Array }} Outline
  */
 
 /**

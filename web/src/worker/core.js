@@ -96,7 +96,9 @@ export async function feedFile(core, job, index, file, progress = { done: 0, sha
   const piece = core._malloc(kPieceBytes);
   try {
     let read = 0;
-    let lastProgress = 0;
+    // A job is heard of first once it has taken 100 ms: a batch's short
+    // files say nothing but their answers.
+    let lastProgress = Date.now();
     // What went wrong in the core (or the job was cancelled), as against
     // in reading the file.
     /** @type {unknown} */

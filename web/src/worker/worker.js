@@ -62,7 +62,8 @@ self.onmessage = ({ data: message }) => {
     return jobs[job.kind](core, /** @type {any} */ (job));
   }).then(
     // A look's points drawn are given away, not copied.
-    (answer) => tellPage({ kind: 'answered', id: job.id, answer }, 'outline' in answer ? [answer.outline.drawn.buffer] : []),
+    (answer) => tellPage({ kind: 'answered', id: job.id, answer },
+                         'outline' in answer ? [answer.outline.drawn.buffer, answer.outline.mercator.buffer] : []),
     (error) => {
       if (error instanceof Cancelled) {
         tellPage({ kind: 'cancelled', id: job.id });
