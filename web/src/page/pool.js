@@ -1,8 +1,8 @@
 // The page's converting workers (src/worker/worker.js), a pool of them: up
 // to one a processor core, four at most, each doing a job whole. Jobs are
 // sent with an owner, answered by promises and cancelled with their owner;
-// each waits here until a worker is free, so that a batch's files are
-// converted side by side. What the two say is declared in
+// each waits here until a worker is free (or has little left to read), so
+// that a batch's files are converted side by side. What the two say is declared in
 // src/shared/messages.js.
 import { Cancelled, Failure } from '../shared/failures.js';
 import { kPieceBytes } from '../shared/messages.js';

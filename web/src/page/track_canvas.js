@@ -6,7 +6,7 @@
 // project them all again at every zoom; this line makes nothing of a point,
 // and draws along the path src/page/track_path.js traces.
 import * as L from 'leaflet';
-import { tracePath } from './track_path.js';
+import { pathAt, tracePath } from './track_path.js';
 
 /**
  * The members of Leaflet's canvas (1.9) that drawing an added layer on top,
@@ -22,9 +22,11 @@ import { tracePath } from './track_path.js';
  * What a TrackLine keeps: its points (latitude, longitude, ...), their
  * Mercator coordinates (x, y, ... in a world of side 1), their bounds, and
  * what its last projection gave: the world's side in the map's pixels, the
- * map's pixel origin and the line's box in them; and its Mercator box
- * (left, top, right, bottom), once worked out.
+ * map's pixel origin and the line's box in them; its Mercator box (left,
+ * top, right, bottom), once worked out; and the points drawn at the last
+ * world's side it was drawn at.
  * @typedef {{ _drawn: Float64Array, _mercator: Float64Array, _latLngBounds: L.LatLngBounds | null, _box: number[] | null,
+ *             _path: Uint32Array | null, _pathSide: number,
  *             _side: number, _origin: L.Point, _pxBounds: L.Bounds, _map: L.Map,
  *             _renderer: CanvasInternals, options: L.PathOptions }} LineInternals
  */
@@ -109,6 +111,8 @@ export const TrackLine = /** @type {new (drawn: Float64Array, mercator: Float64A
     this._mercator = mercator;
     this._latLngBounds = null;
     this._box = null;
+    this._path = null;
+    this._pathSide = 0;
   },
 
   // The points drawn, as [latitude, longitude] pairs.
@@ -168,8 +172,12 @@ export const TrackLine = /** @type {new (drawn: Float64Array, mercator: Float64A
     const renderer = this._renderer;
     if (!renderer._drawing) return;
     const ctx = renderer._ctx;
+    if (!this._path || this._pathSide !== this._side) {
+      this._path = pathAt(this._mercator, this._side);
+      this._pathSide = this._side;
+    }
     ctx.beginPath();
-    tracePath(this._mercator, this._side, this._origin.x, this._origin.y, ctx);
+    tracePath(this._mercator, this._path, this._side, this._origin.x, this._origin.y, ctx);
     renderer._fillStroke(ctx, /** @type {L.Path} */ (/** @type {unknown} */ (this)));
   },
 

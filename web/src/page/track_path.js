@@ -1,33 +1,77 @@
-// The path a track's line is drawn along at a zoom: its points' Web
-// Mercator coordinates (x, y, ... in a world of side 1) scaled to the map's
-// pixels, leaving out each point within a pixel, along both axes, of the
-// last one drawn, but the last. A point left out lies within √2 pixels of
-// the path, under the 3-pixel line; a year of logs on one screen is drawn
-// with a fraction of its points, and a track zoomed into with all of them.
+// The path a track's line is drawn along at a zoom, through as few of its
+// points as keep every one of them under the 3-pixel line: a point drawn
+// stands for the points after it within half a pixel of it along each axis
+// (0.71 px away at the most), and of those that stand for others, the ones
+// between two points drawn lie within 0.75 px of the straight line between
+// them (Douglas–Peucker's simplification). Every point then lies within
+// 1.46 px of the path. A year of logs on one screen is drawn through a
+// fraction of its points, and a track zoomed into through nearly all.
 
-// Two points drawn nearer than this, in pixels along each axis, are one.
-const kNearPixels = 1;
+const kNearPixels = 0.5;
+const kOffLinePixels = 0.75;
 
 /**
- * Calls moveTo, then lineTo, with the pixels of each point drawn: the
- * world's side and the map's pixel origin in pixels.
+ * The numbers of the points to draw (the first and the last among them), of
+ * points given by their Web Mercator coordinates (x, y, ... in a world of
+ * side 1), in a world of side pixels.
  * @param {Float64Array} mercator
+ * @param {number} side
+ * @returns {Uint32Array}
+ */
+export function pathAt(mercator, side) {
+  const count = mercator.length / 2;
+  /** @type {number[]} */
+  const near = [0];
+  let [x, y] = [mercator[0] * side, mercator[1] * side];
+  for (let i = 1; i < count; ++i) {
+    const [nextX, nextY] = [mercator[2 * i] * side, mercator[2 * i + 1] * side];
+    if (i < count - 1 && Math.abs(nextX - x) < kNearPixels && Math.abs(nextY - y) < kNearPixels) continue;
+    near.push(i);
+    [x, y] = [nextX, nextY];
+  }
+  const kept = new Uint8Array(near.length);
+  kept[0] = 1;
+  kept[near.length - 1] = 1;
+  const spans = [0, near.length - 1];
+  const tolerance = (kOffLinePixels / side) ** 2;
+  while (spans.length > 0) {
+    const last = /** @type {number} */ (spans.pop());
+    const first = /** @type {number} */ (spans.pop());
+    const [fromX, fromY] = [mercator[2 * near[first]], mercator[2 * near[first] + 1]];
+    const [alongX, alongY] = [mercator[2 * near[last]] - fromX, mercator[2 * near[last] + 1] - fromY];
+    const length = alongX * alongX + alongY * alongY;
+    let farthest = -1;
+    let farthestOff = tolerance;
+    for (let k = first + 1; k < last; ++k) {
+      const [offX, offY] = [mercator[2 * near[k]] - fromX, mercator[2 * near[k] + 1] - fromY];
+      const t = length > 0 ? Math.max(0, Math.min(1, (offX * alongX + offY * alongY) / length)) : 0;
+      const off = (offX - t * alongX) ** 2 + (offY - t * alongY) ** 2;
+      if (off > farthestOff) {
+        farthestOff = off;
+        farthest = k;
+      }
+    }
+    if (farthest < 0) continue;
+    kept[farthest] = 1;
+    spans.push(first, farthest, farthest, last);
+  }
+  return Uint32Array.from(near.filter((_, k) => kept[k]));
+}
+
+/**
+ * Calls moveTo, then lineTo, with the pixels of each point of path (from
+ * pathAt with the same side): the world's side and the map's pixel origin
+ * in pixels.
+ * @param {Float64Array} mercator
+ * @param {Uint32Array} path
  * @param {number} side
  * @param {number} originX
  * @param {number} originY
- * @param {{ moveTo(x: number, y: number): void, lineTo(x: number, y: number): void }} path
+ * @param {{ moveTo(x: number, y: number): void, lineTo(x: number, y: number): void }} to
  */
-export function tracePath(mercator, side, originX, originY, path) {
-  const last = mercator.length - 2;
-  let x = mercator[0] * side - originX;
-  let y = mercator[1] * side - originY;
-  path.moveTo(x, y);
-  for (let i = 2; i <= last; i += 2) {
-    const nextX = mercator[i] * side - originX;
-    const nextY = mercator[i + 1] * side - originY;
-    if (i < last && Math.abs(nextX - x) < kNearPixels && Math.abs(nextY - y) < kNearPixels) continue;
-    x = nextX;
-    y = nextY;
-    path.lineTo(x, y);
+export function tracePath(mercator, path, side, originX, originY, to) {
+  to.moveTo(mercator[2 * path[0]] * side - originX, mercator[2 * path[0] + 1] * side - originY);
+  for (let k = 1; k < path.length; ++k) {
+    to.lineTo(mercator[2 * path[k]] * side - originX, mercator[2 * path[k] + 1] * side - originY);
   }
 }

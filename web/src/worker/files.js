@@ -26,7 +26,13 @@ export function pieceArrived(piece) {
   else awaited.got('done' in piece ? null : new Uint8Array(piece.bytes, 0, piece.size));
 }
 
-// A cancelled job waits for no piece.
+// The files read ahead: `${id}/${index}`: the reader of a job's file given
+// while others run, and its first read, begun as the job came.
+/** @type {Map<string, { reader: Pick<ReadableStreamDefaultReader<Uint8Array>, 'read' | 'cancel'>,
+ *                       first: Promise<ReadableStreamReadResult<Uint8Array>> }>} */
+const readAhead = new Map();
+
+// A cancelled job waits for no piece, and what was read ahead for it goes.
 /** @param {number} id */
 export function stopWaiting(id) {
   for (const [key, { failed }] of piecesAwaited) {
@@ -35,6 +41,29 @@ export function stopWaiting(id) {
       failed(new Cancelled());
     }
   }
+  for (const [key, { reader }] of readAhead) {
+    if (key.startsWith(`${id}/`)) {
+      readAhead.delete(key);
+      reader.cancel().catch(() => {});
+    }
+  }
+}
+
+// Begins reading file, the index-th of job, as the job comes, where this
+// worker reads its own files: a batch's short files are read side by side
+// while the jobs before them run, not one after another.
+/**
+ * @param {{ id: number, fed: boolean }} job
+ * @param {number} index
+ * @param {File} file
+ */
+export function readAheadOf(job, index, file) {
+  if (job.fed) return;
+  const reader = readHere(file);
+  const first = reader.read();
+  // A failure is met, and answered, when the job reads.
+  first.catch(() => {});
+  readAhead.set(`${job.id}/${index}`, { reader, first });
 }
 
 // The page's pieces of the index-th file of job id, as a stream's reader.
@@ -88,14 +117,18 @@ export function jobFile(job, index, file) {
   return {
     size: file.size,
     stream: () => {
-      let reader = job.fed ? readByPage(job.id, index) : readHere(file);
+      const ahead = readAhead.get(`${job.id}/${index}`);
+      readAhead.delete(`${job.id}/${index}`);
+      let reader = ahead ? ahead.reader : job.fed ? readByPage(job.id, index) : readHere(file);
+      let first = ahead ? ahead.first : null;
       let began = job.fed;
       return new ReadableStream({
         pull: async (controller) => {
           /** @type {ReadableStreamReadResult<Uint8Array>} */
           let read;
           try {
-            read = await reader.read();
+            read = await (first || reader.read());
+            first = null;
           } catch (error) {
             if (began || error instanceof Cancelled) throw error;
             // Not a byte could be read here: the page tries, and where it

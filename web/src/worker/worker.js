@@ -1,10 +1,11 @@
 // A converting worker of the page: runs the core on one job at a time,
-// whole (src/worker/jobs.js), each file read a piece at a time. What it
-// hears and says is declared in src/shared/messages.js.
+// whole (src/worker/jobs.js), in the order they came, each file read a
+// piece at a time, a job's first piece as the job comes. What it hears and
+// says is declared in src/shared/messages.js.
 import { Cancelled, Failure } from '../shared/failures.js';
 import { reasonOf } from '../shared/reason.js';
 import { startCore } from './core.js';
-import { pieceArrived, stopWaiting } from './files.js';
+import { pieceArrived, readAheadOf, stopWaiting } from './files.js';
 import { jobs, order } from './jobs.js';
 import { cancelled, tellPage } from './page_link.js';
 
@@ -55,6 +56,7 @@ self.onmessage = ({ data: message }) => {
                (error) => tellPage({ kind: 'failed', id: job.id, failed: reasonOf(error), why: 'core' }));
     return;
   }
+  if ('file' in job) readAheadOf(job, 0, job.file);
   queue = queue.then(async () => {
     if (cancelled.has(job.id)) throw new Cancelled();
     const core = await ready;
