@@ -49,16 +49,21 @@ export function stopWaiting(id) {
   }
 }
 
-// Begins reading file, the index-th of job, as the job comes, where this
-// worker reads its own files: a batch's short files are read side by side
-// while the jobs before them run, not one after another.
+// Whether this worker has read a byte of a chosen file itself.
+let readsHere = false;
+
+// Begins reading file, the index-th of job, as the job comes, once this
+// worker has read a file of its own: a batch's short files are read side
+// by side while the jobs before them run, not one after another. (WebKit,
+// where no worker may read a chosen file, fails some of the page's own
+// reads of files that its workers tried to read at once.)
 /**
  * @param {{ id: number, fed: boolean }} job
  * @param {number} index
  * @param {File} file
  */
 export function readAheadOf(job, index, file) {
-  if (job.fed) return;
+  if (job.fed || !readsHere) return;
   const reader = readHere(file);
   const first = reader.read();
   // A failure is met, and answered, when the job reads.
@@ -122,6 +127,7 @@ export function jobFile(job, index, file) {
       let reader = ahead ? ahead.reader : job.fed ? readByPage(job.id, index) : readHere(file);
       let first = ahead ? ahead.first : null;
       let began = job.fed;
+      let here = !job.fed;
       return new ReadableStream({
         pull: async (controller) => {
           /** @type {ReadableStreamReadResult<Uint8Array>} */
@@ -134,9 +140,11 @@ export function jobFile(job, index, file) {
             // Not a byte could be read here: the page tries, and where it
             // can, it reads every file from now on.
             reader = readByPage(job.id, index);
+            here = false;
             read = await reader.read();
             tellPage({ kind: 'fed' });
           }
+          if (!began && here && !read.done) readsHere = true;
           began = true;
           if (read.done) controller.close();
           else controller.enqueue(read.value);
