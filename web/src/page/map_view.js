@@ -34,8 +34,9 @@ export const mapView = (() => {
   // would glide.
   const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
   const container = element('#map');
+  const canvas = new TrackCanvas();
   // Zoomed in no further than OpenStreetMap's tiles go, whichever map is chosen.
-  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (new TrackCanvas()), maxZoom: 19, worldCopyJump: true, zoomAnimation: !reducedMotion(),
+  const map = L.map(container, { renderer: /** @type {L.Renderer} */ (canvas), maxZoom: 19, worldCopyJump: true, zoomAnimation: !reducedMotion(),
                                  fadeAnimation: !reducedMotion(), markerZoomAnimation: !reducedMotion(),
                                  zoomControl: false })
     .setView([45, 60], 2);
@@ -169,6 +170,9 @@ export const mapView = (() => {
       for (const track of tracks) bounds.extend(track.bounds);
       if (bounds.isValid()) fitTo(bounds, false);
     },
+
+    // The tracks and marks on the map not yet painted.
+    tracksWaiting: () => /** @type {{ waiting(): number }} */ (canvas).waiting(),
 
     // How many times the person has moved the map.
     personMoves: () => personMoves,

@@ -62,8 +62,8 @@ setLanguage(currentLanguage(), false);
 
 // What the page holds, as its tests read it: each file's drawn track, its
 // marks and place, the view, the background map chosen, the lines the map holds; the work not yet
-// done (jobs not answered, files not yet looked at, tracks not yet drawn,
-// rows not yet listed, additions still being found) and what it is, the converter's state, and
+// done (jobs not answered, files not yet looked at, tracks not yet drawn or
+// painted, rows not yet listed, additions still being found) and what it is, the converter's state, and
 // the problems met.
 const filesNotLookedAt = () => (batch.run ? batch.entries.length - batch.run.lookedAt() : 0);
 Object.assign(window, { quorvanePage: {
@@ -98,9 +98,11 @@ Object.assign(window, { quorvanePage: {
     mapView.map.eachLayer((layer) => { if (layer instanceof TrackLine) ++lines; });
     return lines;
   },
-  busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + rowsNotListed() + pickers.working(),
+  busy: () => workers.jobs().length + filesNotLookedAt() + drawingsWaiting() + mapView.tracksWaiting() + rowsNotListed() +
+    pickers.working(),
   waiting: () => ({ jobs: workers.jobs(), workers: workers.workers(), converter: converter.state,
-                    files: filesNotLookedAt(), drawings: drawingsWaiting(), rows: rowsNotListed(), additions: pickers.working() }),
+                    files: filesNotLookedAt(), drawings: drawingsWaiting(), painting: mapView.tracksWaiting(), rows: rowsNotListed(),
+                    additions: pickers.working() }),
   jobs: () => workers.jobs(),
   converter: () => converter.state,
   errors: () => [...problems],

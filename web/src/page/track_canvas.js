@@ -11,10 +11,11 @@ import { pathAt, tracePath } from './track_path.js';
 /**
  * The members of Leaflet's canvas (1.9) that drawing an added layer on top,
  * and a line of its own, need: private to Leaflet, whose canvas redraws
- * every layer in the region of any change.
+ * every layer in the region of any change; and the points drawn a frame
+ * while layers are added, and when the last such frame began.
  * @typedef {{ _map: L.Map | null, _layers: Record<number, L.Path>, _drawing: boolean,
  *             _redrawRequest: number | null, _adding: L.Path[] | null, _ctx: CanvasRenderingContext2D,
- *             _redraw(): void, _extendRedrawBounds(layer: L.Path): void,
+ *             _redraw(): void, _extendRedrawBounds(layer: L.Path): void, _points: number, _drewAt: number,
  *             _fillStroke(ctx: CanvasRenderingContext2D, layer: L.Path): void }} CanvasInternals
  */
 
@@ -37,6 +38,14 @@ import { pathAt, tracePath } from './track_path.js';
 // frame's worth at a time, and a canvas redrawing all of them each frame
 // would draw the first ones once a frame. Any other change redraws as
 // Leaflet does.
+//
+// The layers added are drawn so many points a frame: painting a line costs
+// the engine by its points, after the page's script, and differs tenfold
+// between engines. The number starts at kFirstPoints and follows the frames
+// it makes: scaled by how far the next frame came from kFrameMs after it,
+// twice or half as many at the most.
+const kFirstPoints = 20000;
+const kFrameMs = 50;
 const canvas = /** @type {Record<string, Function>} */ (/** @type {unknown} */ (L.Canvas.prototype));
 export const TrackCanvas = L.Canvas.extend({
   /**
@@ -73,19 +82,39 @@ export const TrackCanvas = L.Canvas.extend({
   /** @this {CanvasInternals} */
   _redraw() {
     const adding = this._adding;
-    this._adding = null;
     if (!adding) {
       canvas._redraw.call(this);
       return;
     }
     this._redrawRequest = null;
+    const now = performance.now();
+    if (this._drewAt > 0) this._points *= Math.min(2, Math.max(0.5, kFrameMs / (now - this._drewAt)));
+    this._points ||= kFirstPoints;
     this._ctx.save();
     this._drawing = true;
-    for (const layer of adding) {
-      if (this._layers[L.stamp(layer)]) /** @type {L.Path & { _updatePath(): void }} */ (layer)._updatePath();
+    let drawn = 0;
+    for (let points = 0; drawn < adding.length && (drawn === 0 || points < this._points); ++drawn) {
+      const layer = /** @type {L.Path & { _updatePath(): void, _path?: Uint32Array }} */ (adding[drawn]);
+      if (!this._layers[L.stamp(layer)]) continue;
+      layer._updatePath();
+      points += layer._path ? layer._path.length : 1;
     }
     this._drawing = false;
     this._ctx.restore();
+    adding.splice(0, drawn);
+    if (adding.length > 0) {
+      this._drewAt = now;
+      this._redrawRequest = L.Util.requestAnimFrame(this._redraw, this);
+    } else {
+      this._adding = null;
+      this._drewAt = 0;
+    }
+  },
+
+  // The layers added and not yet drawn.
+  /** @this {CanvasInternals} */
+  waiting() {
+    return this._adding ? this._adding.length : 0;
   },
 });
 

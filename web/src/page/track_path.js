@@ -19,33 +19,42 @@ const kOffLinePixels = 0.75;
  * @returns {Uint32Array}
  */
 export function pathAt(mercator, side) {
+  // Plain variables, no arrays destructured: JavaScriptCore makes an array
+  // of each, and this runs for every point of every track at every zoom.
   const count = mercator.length / 2;
-  /** @type {number[]} */
-  const near = [0];
-  let [x, y] = [mercator[0] * side, mercator[1] * side];
+  const near = new Uint32Array(count);
+  let nearCount = 1;
+  let x = mercator[0] * side;
+  let y = mercator[1] * side;
   for (let i = 1; i < count; ++i) {
-    const [nextX, nextY] = [mercator[2 * i] * side, mercator[2 * i + 1] * side];
+    const nextX = mercator[2 * i] * side;
+    const nextY = mercator[2 * i + 1] * side;
     if (i < count - 1 && Math.abs(nextX - x) < kNearPixels && Math.abs(nextY - y) < kNearPixels) continue;
-    near.push(i);
-    [x, y] = [nextX, nextY];
+    near[nearCount++] = i;
+    x = nextX;
+    y = nextY;
   }
-  const kept = new Uint8Array(near.length);
+  const kept = new Uint8Array(nearCount);
   kept[0] = 1;
-  kept[near.length - 1] = 1;
-  const spans = [0, near.length - 1];
+  kept[nearCount - 1] = 1;
+  let keptCount = nearCount > 1 ? 2 : 1;
+  const spans = [0, nearCount - 1];
   const tolerance = (kOffLinePixels / side) ** 2;
   while (spans.length > 0) {
     const last = /** @type {number} */ (spans.pop());
     const first = /** @type {number} */ (spans.pop());
-    const [fromX, fromY] = [mercator[2 * near[first]], mercator[2 * near[first] + 1]];
-    const [alongX, alongY] = [mercator[2 * near[last]] - fromX, mercator[2 * near[last] + 1] - fromY];
+    const fromX = mercator[2 * near[first]];
+    const fromY = mercator[2 * near[first] + 1];
+    const alongX = mercator[2 * near[last]] - fromX;
+    const alongY = mercator[2 * near[last] + 1] - fromY;
     const length = alongX * alongX + alongY * alongY;
     let farthest = -1;
     let farthestOff = tolerance;
     for (let k = first + 1; k < last; ++k) {
-      const [offX, offY] = [mercator[2 * near[k]] - fromX, mercator[2 * near[k] + 1] - fromY];
+      const offX = mercator[2 * near[k]] - fromX;
+      const offY = mercator[2 * near[k] + 1] - fromY;
       const t = length > 0 ? Math.max(0, Math.min(1, (offX * alongX + offY * alongY) / length)) : 0;
-      const off = (offX - t * alongX) ** 2 + (offY - t * alongY) ** 2;
+      const off = (offX - t * alongX) * (offX - t * alongX) + (offY - t * alongY) * (offY - t * alongY);
       if (off > farthestOff) {
         farthestOff = off;
         farthest = k;
@@ -53,9 +62,12 @@ export function pathAt(mercator, side) {
     }
     if (farthest < 0) continue;
     kept[farthest] = 1;
+    ++keptCount;
     spans.push(first, farthest, farthest, last);
   }
-  return Uint32Array.from(near.filter((_, k) => kept[k]));
+  const path = new Uint32Array(keptCount);
+  for (let k = 0, at = 0; k < nearCount; ++k) if (kept[k]) path[at++] = near[k];
+  return path;
 }
 
 /**
