@@ -77,6 +77,26 @@ const kMiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Runs in the page: scrolls element to the middle of its scrolling box and
+// resolves once its box has stayed put from one frame to the next (30
+// frames at the most), as a person clicks what they scrolled to once it is
+// still: the rows scrolled into view are laid out only as they come into it
+// (content-visibility), and those above it may then grow or shrink. Chromium's
+// driver waits so of itself.
+const scrolledStill = (element) => new Promise((done) => {
+  element.scrollIntoView({ block: 'center', inline: 'nearest' });
+  let last = '';
+  let frames = 0;
+  const look = () => {
+    const box = element.getBoundingClientRect();
+    const at = `${box.left} ${box.top} ${box.width} ${box.height}`;
+    if (at === last || ++frames > 30) done(true);
+    else requestAnimationFrame(look);
+    last = at;
+  };
+  requestAnimationFrame(look);
+});
+
 // A host page that shows the page in a frame of a phone's size: for WebKit,
 // whose MiniBrowser window keeps its toolbar's width (447 px) at the least.
 const phoneHost = ({ width, height }) => `<!DOCTYPE html>
@@ -421,6 +441,7 @@ class FirefoxPage extends Page {
   }
   async click(selector) {
     const element = await this.raw.waitForSelector(selector, { visible: true });
+    await element.evaluate(scrolledStill);
     await element.click();
     await element.dispose();
   }
@@ -632,15 +653,15 @@ class WebKitPage extends Page {
     return this.driver.findElement(By.css(selector));
   }
   async setFiles(selector, paths) { await (await this.element(selector)).sendKeys([paths].flat().join('\n')); }
-  // The element is scrolled to the middle of its scrolling box first, as a
-  // person scrolls to what they click: WebKit's driver scrolls the page but
-  // leaves an element clipped by the list's own scrolling box, which then
-  // lies under the page's footer. A click the driver refuses says where the
+  // The element is scrolled to the middle of its scrolling box first, and
+  // clicked once still, as a person scrolls to what they click: WebKit's
+  // driver scrolls the page but leaves an element clipped by the list's own
+  // scrolling box, which then lies under the page's footer. A click the driver refuses says where the
   // element was and what covered it.
   async click(selector) {
     try {
       const element = await this.element(selector);
-      await this.driver.executeScript('arguments[0].scrollIntoView({ block: "center", inline: "nearest" });', element);
+      await this.driver.executeAsyncScript(`(${scrolledStill})(arguments[0]).then(arguments[1]);`, element);
       await element.click();
     } catch (error) {
       const seen = await this.evaluate((sought) => {
