@@ -71,9 +71,10 @@ function converterIs(state, reason = '') {
 
 /**
  * A job given to the pool: what it asks, its promise's ends, who hears its
- * progress, its owner, the files it reads and their bytes, and the worker it
- * runs on (null while it waits for one).
- * @typedef {{ id: number, message: import('../shared/messages.js').JobOf, owner: Owner, files: Blob[], bytes: number,
+ * progress, its owner, the files it reads, their sizes and bytes in all, and
+ * the worker it runs on (null while it waits for one).
+ * @typedef {{ id: number, message: import('../shared/messages.js').JobOf, owner: Owner, files: Blob[], sizes: number[],
+ *             bytes: number,
  *             resolve: (answer: any) => void, reject: (error: Error) => void,
  *             onProgress: (fraction: number) => void, slot: Slot | null, settled: boolean }} Job
  */
@@ -167,7 +168,7 @@ export const workers = (() => {
           queue.shift();
           slot.jobs.push(job);
           job.slot = slot;
-          tell(slot, { ...job.message, id: job.id, fed });
+          tell(slot, { ...job.message, id: job.id, fed, sizes: job.sizes });
           if (free) break;
         }
       }
@@ -260,17 +261,19 @@ export const workers = (() => {
       return new Promise((resolve, reject) => {
         // What the worker may ask the page to read: the job's files.
         const files = 'file' in message ? [message.file] : 'files' in message ? message.files.map((each) => each.file) : [];
-        // Their size, read once: a File's size is slow to read in Chromium.
-        const bytes = files.reduce((sum, file) => sum + file.size, 0);
+        // Their sizes, read once: the first read of a File's size asks the
+        // system in Chromium, and the page's thread in a WebKit worker.
+        const sizes = files.map((file) => file.size);
         /** @type {Job} */
-        const job = { id: ++lastJob, message, owner, files, bytes, resolve, reject, onProgress, slot: null, settled: false };
+        const job = { id: ++lastJob, message, owner, files, sizes, bytes: sizes.reduce((sum, size) => sum + size, 0),
+                      resolve, reject, onProgress, slot: null, settled: false };
         jobs.set(job.id, job);
         owner.jobs.add(job);
         if (message.kind === 'order') {
           const slot = slots[0];
           job.slot = slot;
           slot.orders.add(job);
-          tell(slot, { ...message, id: job.id, fed });
+          tell(slot, { ...message, id: job.id, fed, sizes: job.sizes });
         } else {
           queue.push(job);
           dispatch();

@@ -94,13 +94,15 @@ export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 
  */
 /**
  * A job of kind as the page asks for it, and as the worker gets it (with
- * its id, and whether the page reads its files).
+ * its id, whether the page reads its files, and their sizes in the order
+ * the job names them: read once, by the page, as a worker's first read of a
+ * File's size waits about 3 ms for the page's thread in WebKit).
  * @template {JobKind} [K=JobKind]
  * @typedef {Jobs[K]['job']} JobOf
  */
 /**
  * @template {JobKind} [K=JobKind]
- * @typedef {JobOf<K> & { id: number, fed: boolean }} SentJob
+ * @typedef {JobOf<K> & { id: number, fed: boolean, sizes: number[] }} SentJob
  */
 /**
  * @template {JobKind} [K=JobKind]

@@ -86,7 +86,7 @@ async function readInPieces(file, use) {
  * with why "read"; the core's own failure, or the job's cancelling, is
  * thrown as it is.
  * @param {Core} core
- * @param {{ id: number, fed: boolean }} job
+ * @param {{ id: number, fed: boolean, sizes: number[] }} job
  * @param {number} index
  * @param {File} file
  * @param {{ done: number, share: number }} [progress]
@@ -115,7 +115,7 @@ export async function feedFile(core, job, index, file, progress = { done: 0, sha
       }
       const now = Date.now();
       if (now - lastProgress > 100) {
-        tellPage({ kind: 'progress', id: job.id, progress: progress.done + progress.share * read / file.size });
+        tellPage({ kind: 'progress', id: job.id, progress: progress.done + progress.share * read / job.sizes[index] });
         lastProgress = now;
       }
       return between ? between().then(() => true) : true;
@@ -152,7 +152,7 @@ export function handTextTo(core, add) {
  * runs, and between() awaited after each piece of the file. Returns the
  * core's report.
  * @param {Core} core
- * @param {{ id: number, fed: boolean } & Making} job
+ * @param {{ id: number, fed: boolean, sizes: number[] } & Making} job
  * @param {number} index
  * @param {File} file
  * @param {{ format: import('../shared/messages.js').Format, path: string, output: string }} document
@@ -165,7 +165,7 @@ export async function convertInto(core, job, index, file, { format, path, output
   handTextTo(core, add);
   const pathAt = allocateText(core, path);
   const outputAt = allocateText(core, output);
-  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), job.simplify, file.size,
+  core._quorvane_convert(code, core._quorvane_track_name(code, pathAt, outputAt), job.simplify, job.sizes[index],
                          Number(job.dropSpikes), Number(job.breakAtJumps));
   core._free(pathAt);
   core._free(outputAt);

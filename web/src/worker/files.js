@@ -58,7 +58,7 @@ let readsHere = false;
 // where no worker may read a chosen file, fails some of the page's own
 // reads of files that its workers tried to read at once.)
 /**
- * @param {{ id: number, fed: boolean }} job
+ * @param {{ id: number, fed: boolean, sizes: number[] }} job
  * @param {number} index
  * @param {File} file
  */
@@ -113,14 +113,14 @@ function readHere(file) {
 /**
  * The index-th file of job: read here unless job.fed says the page reads
  * it; read by the page all the same when this worker cannot read it at all.
- * @param {{ id: number, fed: boolean }} job
+ * @param {{ id: number, fed: boolean, sizes: number[] }} job
  * @param {number} index
  * @param {File} file
  * @returns {JobFile}
  */
 export function jobFile(job, index, file) {
   return {
-    size: file.size,
+    size: job.sizes[index],
     stream: () => {
       const ahead = readAhead.get(`${job.id}/${index}`);
       readAhead.delete(`${job.id}/${index}`);

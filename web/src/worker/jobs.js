@@ -67,7 +67,7 @@ function mercatorOf(points) {
  * @returns {Promise<AnswerOf<'look'>>}
  */
 async function look(core, job) {
-  core._quorvane_look(job.simplify, job.file.size, Number(job.dropSpikes), Number(job.breakAtJumps));
+  core._quorvane_look(job.simplify, job.sizes[0], Number(job.dropSpikes), Number(job.breakAtJumps));
   handTextTo(core, () => {});
   try {
     await feedFile(core, job, 0, job.file);
@@ -138,7 +138,7 @@ async function merge(core, job) {
     for (const [step, index] of order.entries()) {
       const { file, path } = job.files[index];
       const trackName = allocateText(core, path);
-      core._quorvane_track(trackName, job.simplify, file.size, Number(job.dropSpikes), Number(job.breakAtJumps));
+      core._quorvane_track(trackName, job.simplify, job.sizes[index], Number(job.dropSpikes), Number(job.breakAtJumps));
       core._free(trackName);
       await feedFile(core, job, index, file, { done: step / count, share: 1 / count });
       reports[index] = finish(core);
