@@ -95,8 +95,8 @@ export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 
 /**
  * A job of kind as the page asks for it, and as the worker gets it (with
  * its id, whether the page reads its files, and their sizes in the order
- * the job names them: read once, by the page, as a worker's first read of a
- * File's size waits about 3 ms for the page's thread in WebKit).
+ * the job names them: read once, by the page, as a WebKit worker's first
+ * read of a File's size takes about 3 ms).
  * @template {JobKind} [K=JobKind]
  * @typedef {Jobs[K]['job']} JobOf
  */
