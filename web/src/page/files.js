@@ -51,12 +51,16 @@ function display(entry, owned, state, keepLine = false) {
     if (keepLine) entry.fading = before.state.drawn;
     else before.state.drawn.group.remove();
   }
-  if (!keepLine && entry.fading) {
-    entry.fading.group.remove();
-    entry.fading = null;
-  }
+  if (!keepLine) endFading(entry);
   rows.describe(entry, state, owned.making);
   if (state.drawn) mapView.show(state.drawn.group, shownBox(entry).checked);
+}
+
+// The track entry showed before its new one, kept on the map till now, goes.
+/** @param {Entry} entry */
+function endFading(entry) {
+  if (entry.fading) entry.fading.group.remove();
+  entry.fading = null;
 }
 
 // The first look at entry's file in owned, made once, shown in a coming
@@ -118,8 +122,7 @@ function showLook(owned, entry, state, addition) {
     if (!owned.owner.live || !entry.shown || entry.shown.state !== state || state.failure) return;
     showOrFail(entry, owned, state, () => {
       state.drawn = track;
-      if (entry.fading) entry.fading.group.remove();
-      entry.fading = null;
+      endFading(entry);
       rows.showDrawn(entry.row, true);
       if (track) mapView.show(track.group, shownBox(entry).checked);
     });

@@ -23,10 +23,9 @@ import { pathAt, tracePath } from './track_path.js';
  * What a TrackLine keeps: its points (latitude, longitude, ...), their
  * Mercator coordinates (x, y, ... in a world of side 1), their bounds, and
  * what its last projection gave: the world's side in the map's pixels, the
- * map's pixel origin and the line's box in them; its Mercator box (left,
- * top, right, bottom), once worked out; and the points drawn at the last
- * world's side it was drawn at.
- * @typedef {{ _drawn: Float64Array, _mercator: Float64Array, _latLngBounds: L.LatLngBounds | null, _box: number[] | null,
+ * map's pixel origin and the line's box in them; and the points drawn at
+ * the last world's side it was drawn at.
+ * @typedef {{ _drawn: Float64Array, _mercator: Float64Array, _latLngBounds: L.LatLngBounds | null,
  *             _path: Uint32Array | null, _pathSide: number,
  *             _side: number, _origin: L.Point, _pxBounds: L.Bounds, _map: L.Map,
  *             _renderer: CanvasInternals, options: L.PathOptions }} LineInternals
@@ -139,7 +138,6 @@ export const TrackLine = /** @type {new (drawn: Float64Array, mercator: Float64A
     this._drawn = drawn;
     this._mercator = mercator;
     this._latLngBounds = null;
-    this._box = null;
     this._path = null;
     this._pathSide = 0;
   },
@@ -171,27 +169,15 @@ export const TrackLine = /** @type {new (drawn: Float64Array, mercator: Float64A
   },
 
   // The world's side and the line's box in the map's pixels at its zoom.
-  /** @this {LineInternals} */
+  /** @this {LineInternals & Line} */
   _project() {
     const map = this._map;
     this._side = map.options.crs?.scale(map.getZoom()) ?? 256;
     this._origin = map.getPixelOrigin();
-    if (!this._box) {
-      const mercator = this._mercator;
-      const box = [Infinity, Infinity, -Infinity, -Infinity];
-      for (let i = 0; i < mercator.length; i += 2) {
-        box[0] = Math.min(box[0], mercator[i]);
-        box[1] = Math.min(box[1], mercator[i + 1]);
-        box[2] = Math.max(box[2], mercator[i]);
-        box[3] = Math.max(box[3], mercator[i + 1]);
-      }
-      this._box = box;
-    }
-    const [left, top, right, bottom] = this._box;
+    const bounds = this.getBounds();
     const margin = (this.options.weight ?? 3) / 2 + 1;
-    const pixels = (/** @type {number} */ x, /** @type {number} */ y) =>
-      L.point(x * this._side - this._origin.x, y * this._side - this._origin.y);
-    this._pxBounds = L.bounds(pixels(left, top).subtract([margin, margin]), pixels(right, bottom).add([margin, margin]));
+    this._pxBounds = L.bounds(map.latLngToLayerPoint(bounds.getNorthWest()).subtract([margin, margin]),
+                              map.latLngToLayerPoint(bounds.getSouthEast()).add([margin, margin]));
   },
 
   _update() {},
