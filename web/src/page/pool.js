@@ -92,11 +92,15 @@ function converterIs(state, reason = '') {
 // or when the core cannot be compiled or made, the page says that this
 // browser cannot convert, and starts no more.
 const kRestarts = 3;
-// A worker at work is given the next job too while the files of all it
-// was given come to a piece at the most: it runs them in turn, and need not
-// wait for the page, busy showing what came, to hear one before it starts
-// the next; a job no worker has begun still goes to the first one free.
+// A worker at work is given the next job too while it was given fewer than
+// kJobsAhead and their files come to a piece at the most: it runs them in
+// turn, and need not wait for the page, busy showing what came, to hear one
+// before it starts the next; a job no worker has begun still goes to the
+// first one free. Each job given reads its file as it comes, and in WebKit
+// a worker's read of a File waits on the page's thread: a thousand short
+// logs given at once were read in a batch, the first after 0.6 s.
 const kBytesAhead = kPieceBytes;
+const kJobsAhead = 16;
 const kWorkers = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
 
 export const workers = (() => {
@@ -164,11 +168,14 @@ export const workers = (() => {
     for (const free of [true, false]) {
       for (const slot of slots) {
         for (let job = queue[0]; job && slot.ready; job = queue[0]) {
-          if (free ? slot.jobs.length > 0 : bytesGiven(slot) + job.bytes > kBytesAhead) break;
+          if (free ? slot.jobs.length > 0 : slot.jobs.length >= kJobsAhead || bytesGiven(slot) + job.bytes > kBytesAhead) break;
           queue.shift();
           slot.jobs.push(job);
           job.slot = slot;
           tell(slot, { ...job.message, id: job.id, fed, sizes: job.sizes });
+          // A fed worker is handed its job's first piece unasked: it need
+          // not wait for this busy thread to hear it ask.
+          if (fed && job.files.length > 0) feeds.next(slot.worker, job.id, 0, job.files[0], job.sizes[0]);
           if (free) break;
         }
       }
@@ -211,7 +218,7 @@ export const workers = (() => {
         fed = true;
       } else if (answer.kind === 'read') {
         // A job cancelled here reads no more; the worker hears that it ended.
-        if (job && !job.settled) feeds.next(worker, answer.id, answer.file, job.files[answer.file]);
+        if (job && !job.settled) feeds.next(worker, answer.id, answer.file, job.files[answer.file], job.sizes[answer.file]);
         else tell(slot, { kind: 'piece', id: answer.id, file: answer.file, failed: 'cancelled' });
       } else if (answer.kind === 'stop') {
         feeds.stop(answer.id, answer.file);

@@ -7,8 +7,10 @@
 // engine lets no worker read a chosen file (WebKit on a page opened from
 // disk), the page reads it: the worker asks for each next piece of a job's
 // file (its index in the job's files; 0 for a job of one file) with a
-// ReadMessage, and the page answers with a PieceMessage. Whether it must is
-// found on the first file a worker cannot read and the page can.
+// ReadMessage, and the page answers with a PieceMessage; the first piece of
+// a job's first file comes with the job, unasked, and the piece that makes
+// up a file's size says it is the last. Whether the page must read is found
+// on the first file a worker cannot read and the page can.
 
 // The most bytes of a file handed to the core at once, and read at once
 // where the page reads a file for its worker.
@@ -113,13 +115,13 @@ export const kGlitchFields = /** @type {const} */ (['spikes', 'spikePositions', 
  * The page to a worker. core: the core's WebAssembly.Module, compiled by
  * the page once; every job waits for it. cancel: the job of that id ends at
  * its next piece, or at once when it waits. piece: size bytes of the next
- * piece of a job's file (bytes given away), its end (done) or why it cannot
- * be read.
+ * piece of a job's file (bytes given away; last: the file has no more), its
+ * end (done) or why it cannot be read.
  * @typedef {SentJob
  *   | { kind: 'core', module: WebAssembly.Module }
  *   | { kind: 'cancel', id: number }
  *   | PieceMessage} ToWorker
- * @typedef {{ kind: 'piece', id: number, file: number, bytes: ArrayBuffer, size: number }
+ * @typedef {{ kind: 'piece', id: number, file: number, bytes: ArrayBuffer, size: number, last: boolean }
  *   | { kind: 'piece', id: number, file: number, done: true }
  *   | { kind: 'piece', id: number, file: number, failed: string }} PieceMessage
  */

@@ -12,18 +12,33 @@ import { cancelled, tellPage } from './page_link.js';
  * @typedef {{ size: number, stream(): ReadableStream<Uint8Array> }} JobFile
  */
 
-// The pieces asked of the page and not yet come: `${id}/${index}`: { got, failed }.
-/** @type {Map<string, { got: (bytes: Uint8Array | null) => void, failed: (error: Error) => void }>} */
-const piecesAwaited = new Map();
+/** @typedef {import('../shared/messages.js').PieceMessage} PieceMessage */
 
-/** @param {import('../shared/messages.js').PieceMessage} piece */
+// The pieces asked of the page and not yet come: `${id}/${index}`: { got, failed }.
+/** @type {Map<string, { got: (piece: PieceMessage) => void, failed: (error: Error) => void }>} */
+const piecesAwaited = new Map();
+// The pieces the page handed before they were asked for (the first of a
+// job's first file comes with the job): `${id}/${index}`: the piece.
+/** @type {Map<string, PieceMessage>} */
+const piecesEarly = new Map();
+// The jobs, fed by the page, that this worker holds: an early piece of
+// another (one cancelled meanwhile) is dropped.
+/** @type {Set<number>} */
+const fedJobs = new Set();
+
+// The page will hand job pieces of its files, the first unasked.
+/** @param {{ id: number, fed: boolean }} job */
+export function expectPieces(job) {
+  if (job.fed) fedJobs.add(job.id);
+}
+
+/** @param {PieceMessage} piece */
 export function pieceArrived(piece) {
   const key = `${piece.id}/${piece.file}`;
   const awaited = piecesAwaited.get(key);
   piecesAwaited.delete(key);
-  if (!awaited) return;
-  if ('failed' in piece) awaited.failed(new Error(piece.failed));
-  else awaited.got('done' in piece ? null : new Uint8Array(piece.bytes, 0, piece.size));
+  if (awaited) awaited.got(piece);
+  else if (fedJobs.has(piece.id)) piecesEarly.set(key, piece);
 }
 
 // The files read ahead: `${id}/${index}`: the reader of a job's file given
@@ -32,9 +47,14 @@ export function pieceArrived(piece) {
  *                       first: Promise<ReadableStreamReadResult<Uint8Array>> }>} */
 const readAhead = new Map();
 
-// A cancelled job waits for no piece, and what was read ahead for it goes.
+// A cancelled or ended job waits for no piece, and what was read ahead for
+// it goes.
 /** @param {number} id */
 export function stopWaiting(id) {
+  fedJobs.delete(id);
+  for (const key of piecesEarly.keys()) {
+    if (key.startsWith(`${id}/`)) piecesEarly.delete(key);
+  }
   for (const [key, { failed }] of piecesAwaited) {
     if (key.startsWith(`${id}/`)) {
       piecesAwaited.delete(key);
@@ -78,19 +98,24 @@ export function readAheadOf(job, index, file) {
  * @returns {ReadableStreamDefaultReader<Uint8Array>}
  */
 function readByPage(id, index) {
+  const key = `${id}/${index}`;
   return new ReadableStream({
     pull: async (controller) => {
       if (cancelled.has(id)) throw new Cancelled();
-      /** @type {Uint8Array | null} */
-      const bytes = await new Promise((got, failed) => {
-        piecesAwaited.set(`${id}/${index}`, { got, failed });
+      const early = piecesEarly.get(key);
+      piecesEarly.delete(key);
+      /** @type {PieceMessage} */
+      const piece = early || await new Promise((got, failed) => {
+        piecesAwaited.set(key, { got, failed });
         tellPage({ kind: 'read', id, file: index });
       });
-      if (bytes) controller.enqueue(bytes);
-      else controller.close();
+      if ('failed' in piece) throw new Error(piece.failed);
+      if ('bytes' in piece) controller.enqueue(new Uint8Array(piece.bytes, 0, piece.size));
+      if (!('bytes' in piece) || piece.last) controller.close();
     },
     cancel: () => {
-      piecesAwaited.delete(`${id}/${index}`);
+      piecesEarly.delete(key);
+      piecesAwaited.delete(key);
       tellPage({ kind: 'stop', id, file: index });
     },
   }, { highWaterMark: 2 }).getReader();

@@ -5,7 +5,7 @@
 import { Cancelled, Failure } from '../shared/failures.js';
 import { reasonOf } from '../shared/reason.js';
 import { startCore } from './core.js';
-import { pieceArrived, readAheadOf, stopWaiting } from './files.js';
+import { expectPieces, pieceArrived, readAheadOf, stopWaiting } from './files.js';
 import { jobs, order } from './jobs.js';
 import { cancelled, tellPage } from './page_link.js';
 
@@ -56,6 +56,7 @@ self.onmessage = ({ data: message }) => {
                (error) => tellPage({ kind: 'failed', id: job.id, failed: reasonOf(error), why: 'core' }));
     return;
   }
+  expectPieces(job);
   if ('file' in job) readAheadOf(job, 0, job.file);
   queue = queue.then(async () => {
     if (cancelled.has(job.id)) throw new Cancelled();
