@@ -33,9 +33,12 @@ export function nextFrame(then) {
 
 /** @type {(() => void)[]} */
 const shows = [];
+/** @type {Map<string, () => void>} */
+const afterShowing = new Map();
 
-// The next frame shows what waits to be shown, then draws what waits to be
-// drawn, as much of each as fits in it.
+// The next frame shows what waits to be shown, says what those shows left to
+// be said once, then draws what waits to be drawn, as much of each as fits
+// in it.
 function schedule() {
   if (scheduled) return;
   scheduled = true;
@@ -43,8 +46,11 @@ function schedule() {
     scheduled = false;
     const start = performance.now();
     while (shows.length > 0 && performance.now() < start + kShowMs) /** @type {() => void} */ (shows.shift())();
+    const after = [...afterShowing.values()];
+    afterShowing.clear();
+    for (const then of after) then();
     while (waiting.length > 0 && performance.now() < start + kFrameMs) /** @type {() => void} */ (waiting.shift())();
-    if (shows.length > 0 || waiting.length > 0) schedule();
+    if (shows.length > 0 || afterShowing.size > 0 || waiting.length > 0) schedule();
   });
 }
 
@@ -58,6 +64,18 @@ export function showSoon(show) {
   schedule();
 }
 
+// then() runs once the shows of the frame have, in place of what was given
+// before it under key: what each show would say anew over the last (the
+// batch's progress) is said once a frame, as it would be read.
+/**
+ * @param {string} key
+ * @param {() => void} then
+ */
+export function afterShows(key, then) {
+  afterShowing.set(key, then);
+  schedule();
+}
+
 // draw() runs in a coming frame, after those given before it.
 /** @param {() => void} draw */
 export function drawSoon(draw) {
@@ -66,7 +84,7 @@ export function drawSoon(draw) {
 }
 
 // The shows and drawings still waiting for a frame.
-export const drawingsWaiting = () => shows.length + waiting.length;
+export const drawingsWaiting = () => shows.length + afterShowing.size + waiting.length;
 
 // Files added together: each one's track, made once it is looked at, waits
 // until every one of them has been, then the view is fitted to the map's

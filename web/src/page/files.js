@@ -7,7 +7,7 @@ import { announce } from './announcer.js';
 import { batch, namesOf } from './batch.js';
 import { element } from './dom.js';
 import { MadeOnce } from './downloads.js';
-import { Addition, drawSoon, showSoon } from './drawing.js';
+import { Addition, afterShows, drawSoon, showSoon } from './drawing.js';
 import { text } from './language.js';
 import { mapView } from './map_view.js';
 import { problems } from './problems.js';
@@ -114,9 +114,14 @@ function showLook(owned, entry, state, addition) {
   showOrFail(entry, owned, state, () => {
     if (outline) track = mapView.track(outline.drawn, outline.mercator, outline.bounds, entry.colour, entry.name);
     display(entry, owned, state, Boolean(track));
+  });
+  // A list's files shown in a frame are said as the last of them: the
+  // batch's progress counts every file, each time.
+  afterShows('outcome', () => showOrFail(entry, owned, state, () => {
+    if (!owned.owner.live) return;
     showProgress(owned);
     announceOutcome(owned, entry, state);
-  });
+  }));
   if (state.failure) track = null;
   const draw = () => {
     if (!owned.owner.live || !entry.shown || entry.shown.state !== state || state.failure) return;
