@@ -2,7 +2,8 @@
 // tracks.bin) to PLT with the page PAGE in chromium, firefox-esr and WebKit
 // (web/tests/engines.mjs drives them), ROUNDS times in each, the page served
 // from a loopback web server (ORIGIN http) or opened from disk (file); every
-// download must equal tracks2plt's output. Prints a table of the medians.
+// download must equal tracks2plt's output (BENCH_ENGINES names fewer
+// engines, as "firefox webkit"). Prints a table of the medians.
 //
 //   node bench/web_engines.mjs PAGE INPUT TRACKS2PLT POINTS [ROUNDS] [ORIGIN]
 //
@@ -185,7 +186,7 @@ async function timed(engineName, path, measure, prepare = pageWithInput) {
 
 const rows = [];
 try {
-  for (const name of kEngines) {
+  for (const name of (process.env.BENCH_ENGINES || kEngines.join(' ')).split(' ').filter(Boolean)) {
     const converted = await timed(name, resolve(pagePath), async (page) => {
       const started = process.hrtime.bigint();
       const [saved] = await page.downloads(() => page.click('#list > li .download[data-format="plt"]'), 1, { timeout: 600000 });

@@ -821,6 +821,43 @@ describe('phones', () => {
 });
 
 describe('the worker', () => {
+  // A worker's prelude: it may read no chosen file, as WebKit's workers of
+  // a page opened from disk, whose reads fail.
+  const kReadsNoFile = `File.prototype.stream = function () {
+    return new ReadableStream({ pull: (controller) => controller.error(new DOMException('not allowed', 'NotReadableError')) });
+  };`;
+
+  test('where it may read no chosen file, the page reads each for it: every row\'s figures, and Download all, as tracks2plt\'s',
+       { skip: skipWithout('initScript') }, async () => {
+    // The fixtures, and a file of several pieces.
+    const folder = mkdtempSync(join(tmpdir(), 'quorvane-fed-'));
+    writeFixtures(folder);
+    writeFileSync(join(folder, 'long.bin'), straightTrack(300000));
+    const names = [...kFixtures.map((fixture) => fixture.name), 'long.bin'];
+    try {
+      const page = await engine.open({ initScript: beforeThePage({ worker: kReadsNoFile }) });
+      await page.setFiles('#pick-files', names.map((name) => join(folder, name)));
+      await settled(page, names.length);
+      const expected = names.map((name) => expectedOutputs(folder, name));
+      const shown = await page.evaluate(() => [...document.querySelectorAll('#list > li')].map((li) => li.querySelector('.points').textContent));
+      expected.forEach(({ plt }, at) => {
+        const points = plt.toString().split('\r\n').length - 1 - 6;
+        if (names[at] !== 'no_tracks.bin' && names[at] !== 'above_90.bin') assert.equal(shown[at], number(points), names[at]);
+      });
+      const [zip] = await page.downloads(() => page.click('#download-all'), 1, { timeout: 120000 });
+      const entries = zipContents(zip.bytes);
+      const listing = [...entries.keys()];
+      assert.equal(listing.length, names.length * kFormats.length);
+      for (const [at, name] of names.entries()) {
+        kFormats.forEach((format, i) => assert.ok(entries.get(listing[at * kFormats.length + i]).equals(expected[at][format]),
+                                                  `${listing[at * kFormats.length + i]} of ${name}`));
+      }
+      await closeClean(page);
+    } finally {
+      rmSync(folder, { recursive: true });
+    }
+  });
+
   test('its script is strict from its first statement, which says it runs', async () => {
     const page = await engine.open();
     const lines = await page.evaluate(() => document.querySelector('#worker-source').textContent.trimStart().split('\n', 2));
