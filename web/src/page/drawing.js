@@ -9,9 +9,11 @@ import { mapView } from './map_view.js';
 /** @typedef {import('./map_view.js').Drawn} Drawn */
 
 // The showing and the drawing done in one frame, at the most, before the
-// next is awaited.
+// next is awaited. A track put on the map costs the engine far more after
+// the script than in it (its row's controls shown, its line and marks
+// added): in WebKitGTK, 8 ms of them kept frames waiting 105 to 115 ms.
 const kShowMs = 12;
-const kFrameMs = 8;
+const kFrameMs = 3;
 
 /** @type {(() => void)[]} */
 const waiting = [];
