@@ -40,19 +40,23 @@ const afterShowing = new Map();
 
 // The next frame shows what waits to be shown, says what those shows left to
 // be said once, then draws what waits to be drawn, as much of each as fits
-// in it.
+// in it. What its shows give to be said or drawn asks for no frame of its
+// own: the frame asks for the next once it sees what is left.
 function schedule() {
   if (scheduled) return;
   scheduled = true;
   nextFrame(() => {
-    scheduled = false;
     const start = performance.now();
-    while (shows.length > 0 && performance.now() < start + kShowMs) /** @type {() => void} */ (shows.shift())();
-    const after = [...afterShowing.values()];
-    afterShowing.clear();
-    for (const then of after) then();
-    while (waiting.length > 0 && performance.now() < start + kFrameMs) /** @type {() => void} */ (waiting.shift())();
-    if (shows.length > 0 || afterShowing.size > 0 || waiting.length > 0) schedule();
+    try {
+      while (shows.length > 0 && performance.now() < start + kShowMs) /** @type {() => void} */ (shows.shift())();
+      const after = [...afterShowing.values()];
+      afterShowing.clear();
+      for (const then of after) then();
+      while (waiting.length > 0 && performance.now() < start + kFrameMs) /** @type {() => void} */ (waiting.shift())();
+    } finally {
+      scheduled = false;
+      if (shows.length > 0 || afterShowing.size > 0 || waiting.length > 0) schedule();
+    }
   });
 }
 
