@@ -20,16 +20,17 @@
 //   given, counts the rows ready at each frame (so a row's time is that of
 //   the first frame that shows it) and notes the gaps between frames, until
 //   every row is ready and busy() is 0.
-// It prints, for each run, the floor's time, the rows ready and the page's, the rows ready a
-// second in the first 5 s and in the last 5 s (of the page's time, or of all
-// of it when that is shorter), the time the first tenth of the rows took
-// (from the change) and the last tenth (from the row before it), the longest
-// gap between frames and the gaps over 100 ms, and how much the browser grew
-// at the most (the sum of the proportional set sizes of its processes,
-// sampled every 100 ms, beyond the page opened), with whether each goal is
-// met: every row ready within 5 times the floor, the last tenth no slower than the
-// first, no frame over 100 ms. A run not done within BENCH_BATCH_SECONDS
-// (300) is a row that says what the page showed by then.
+// It prints, for each run, the floor's time, the rows ready and the page's,
+// the rows ready a second in the first 5 s and in the last 5 s (of the
+// page's time, or of all of it when that is shorter), the time the first
+// tenth of the rows took (from the change) and the last tenth (from the row
+// before it), the longest gap between frames and the gaps over 100 ms, and
+// how much the browser grew at the most (the sum of the proportional set
+// sizes of its processes, sampled every 100 ms, beyond the page opened),
+// with whether each goal is met: every row ready within 5 times the floor,
+// the last tenth no slower than the first, no frame over 100 ms. A run not
+// done within BENCH_BATCH_SECONDS (300) is a row that says what the page
+// showed by then.
 import { readdirSync, statSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
