@@ -68,14 +68,8 @@ double TrackOutline::Pixel(const Bounds& bounds) {
     return std::max(side / kFittedPixels, kClosestPixel);
 }
 
-// The held points are as many as they may be: those since the last pass
-// simplified, then all of them as often as it takes to hold at most half as
-// many, at twice the tolerance each time.
-//
-// The view is fitted to the points drawn so far, those held before the last
-// pass among them: so the line drawn depends on the points drawn alone, not
-// on how far ahead of them the points were measured.
-void TrackOutline::MakeRoom() {
+// The drawn bounds widened to the points held since the last pass.
+void TrackOutline::WidenDrawnBounds() {
     for (std::size_t i = m_simplified; i < m_heldCount; ++i) {
         const PointCodes& point = m_held[i];
         if (m_drawnBounds.south > m_drawnBounds.north) m_drawnBounds = {point.latitude, point.latitude,
@@ -85,6 +79,17 @@ void TrackOutline::MakeRoom() {
         m_drawnBounds.west = std::min(m_drawnBounds.west, point.longitude);
         m_drawnBounds.east = std::max(m_drawnBounds.east, point.longitude);
     }
+}
+
+// The held points are as many as they may be: those since the last pass
+// simplified, then all of them as often as it takes to hold at most half as
+// many, at twice the tolerance each time.
+//
+// The view is fitted to the points drawn so far, those held before the last
+// pass among them: so the line drawn depends on the points drawn alone, not
+// on how far ahead of them the points were measured.
+void TrackOutline::MakeRoom() {
+    WidenDrawnBounds();
     FillCells();
     m_tolerance = std::max(m_tolerance, Pixel(m_drawnBounds) / 2);
     std::size_t end = Simplify(m_simplified > 0 ? m_simplified - 1 : 0, m_heldCount, m_tolerance);
@@ -163,13 +168,24 @@ std::size_t TrackOutline::Simplify(std::size_t first, std::size_t end, double to
     return kept + 1;
 }
 
+// The points are projected with the cells simplifying measures with (within
+// a twentieth of a pixel at the map's closest zoom), not with a sine and a
+// logarithm each.
 void TrackOutline::Finish() {
     m_drawn.clear();
+    m_mercator.clear();
+    if (m_heldCount == 0) return;
+    WidenDrawnBounds();
+    FillCells();
     m_drawn.reserve(2 * m_heldCount);
+    m_mercator.reserve(2 * m_heldCount);
     for (std::size_t i = 0; i < m_heldCount; ++i) {
         const TrackPoint decoded = Decode(m_held[i]);
         m_drawn.push_back(decoded.latitude);
         m_drawn.push_back(decoded.longitude);
+        const MapPoint mapped = Project(m_held[i]);
+        m_mercator.push_back(0.5 + mapped.x / static_cast<double>(kCoordinateDivisor));
+        m_mercator.push_back(0.5 - mapped.y / static_cast<double>(kCoordinateDivisor));
     }
 }
 

@@ -84,6 +84,11 @@ public:
     double East() const { return DecodeCoordinate(m_east); }
     // Latitude, longitude, latitude, longitude... of the points to draw; valid after Finish.
     const std::vector<double>& Drawn() const { return m_drawn; }
+    // The same points on the map's plane, as Leaflet's Web Mercator puts them
+    // on its square: x, y, x, y..., each 0 to 1 from the west and from the
+    // north, a latitude beyond 85.0511287798 degrees at the square's edge;
+    // valid after Finish.
+    const std::vector<double>& Mercator() const { return m_mercator; }
     // The farthest a point written may lie from the drawn line, in pixels of
     // the track's fitted view (0 when every point is drawn); valid after Finish.
     double MaxDeviationPixels() const;
@@ -133,6 +138,7 @@ private:
         return (std::min(latitude, kMercatorLimit) + (1u << (kCellBits - 1))) >> kCellBits;
     }
     void FillCells();
+    void WidenDrawnBounds();
     // A pixel of the fitted view of the bounds measured so far, in units.
     struct Bounds {
         std::uint32_t south, north, west, east;
@@ -187,4 +193,5 @@ private:
     std::vector<MercatorCell> m_cells;
     std::uint32_t m_cellsFrom = 1, m_cellsTo = 0;
     std::vector<double> m_drawn;
+    std::vector<double> m_mercator;
 };

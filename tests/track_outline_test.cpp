@@ -252,4 +252,44 @@ TEST(TrackOutline, DrawsEveryPointWithinAPixelOfItsLine) {
     }
 }
 
+// Every point drawn is on the map's square where Leaflet's Web Mercator puts
+// its latitude and longitude, within a twentieth of a pixel at zoom 19: at
+// every latitude, on a line simplified to its budget, and beyond the map's
+// limit at its edge (within a pixel: the limit is a whole coordinate value).
+TEST(TrackOutline, PutsItsDrawnPointsOnTheMapsSquare) {
+    const double kLimit = 85.0511287798;
+    const double kPixel = 1.0 / (256 << 19);
+    std::vector<std::pair<double, double>> far;
+    for (const double latitude : {1e-6, 0.3, 30.0, 45.0, 55.75, 70.0, 80.0, 84.9, 85.05, kLimit, 85.2, 89.0, 89.99}) {
+        for (const double longitude : {1e-6, 37.6, 120.0, 179.99}) far.emplace_back(latitude, longitude);
+    }
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        std::size_t maxDrawn;
+    } cases[] = {
+        {"far points at every latitude", far, 100},
+        {"a meander of 200,000 points over a budget of 1,000", Made(200000, [](int i) {
+             return std::pair{60.0 + i * 6e-5 + 0.05 * std::sin(i * 3e-4), 30.0 + i * 4e-5 + 0.04 * std::cos(i * 2e-4)};
+         }), 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackOutline outline(c.maxDrawn);
+        Outline(Track(c.points), 4096, outline);
+        const std::vector<double>& drawn = outline.Drawn();
+        const std::vector<double>& mercator = outline.Mercator();
+        ASSERT_EQ(mercator.size(), drawn.size());
+        if (c.points.size() <= 2 * c.maxDrawn) {
+            EXPECT_EQ(drawn.size(), 2 * c.points.size());
+        }
+        for (std::size_t i = 0; i < drawn.size(); i += 2) {
+            const double sine = std::sin(std::min(drawn[i], kLimit) * kPi / 180);
+            EXPECT_NEAR(mercator[i], 0.5 + drawn[i + 1] / 360, kPixel / 20) << drawn[i] << ", " << drawn[i + 1];
+            EXPECT_NEAR(mercator[i + 1], 0.5 - std::atanh(sine) / (2 * kPi), drawn[i] < 85.05 ? kPixel / 20 : kPixel)
+                << drawn[i] << ", " << drawn[i + 1];
+        }
+    }
+}
+
 }  // namespace

@@ -236,6 +236,7 @@ EMSCRIPTEN_KEEPALIVE const char* quorvane_outline_bound_text(int side) {
 }
 EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_job.outline->Drawn().data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t quorvane_outline_drawn_count() { return g_job.outline->Drawn().size() / 2; }
+EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_mercator() { return g_job.outline->Mercator().data(); }
 
 // 1 when path a comes before path b in the order a folder walk gives its
 // files (PathBefore), else 0: the order tracks2plt and the dialog take a

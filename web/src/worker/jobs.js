@@ -46,21 +46,6 @@ function downloadMade(make) {
 /** @param {BlobParts} text */
 const textBlob = (text) => text.blob().catch((error) => { throw downloadFailure(error); });
 
-// The Web Mercator coordinates of points (latitude, longitude, ...), as the
-// map projects them (Leaflet's EPSG:3857), in a world of side 1: worked out
-// here once, so that the page draws a track at any zoom with a multiply.
-/** @param {Float64Array} points */
-function mercatorOf(points) {
-  const kMaxLatitude = 85.0511287798;
-  const mercator = new Float64Array(points.length);
-  for (let i = 0; i < points.length; i += 2) {
-    const sine = Math.sin(Math.max(-kMaxLatitude, Math.min(kMaxLatitude, points[i])) * Math.PI / 180);
-    mercator[i] = 0.5 + points[i + 1] / 360;
-    mercator[i + 1] = 0.5 - Math.log((1 + sine) / (1 - sine)) / (4 * Math.PI);
-  }
-  return mercator;
-}
-
 /**
  * @param {Core} core
  * @param {SentJob<'look'>} job
@@ -80,12 +65,14 @@ async function look(core, job) {
   const count = core._quorvane_outline_drawn_count();
   const at = core._quorvane_outline_drawn() / 8;
   const drawn = core.HEAPF64.slice(at, at + 2 * count);
+  // Projected by the core, so that the page draws a track at any zoom with a multiply.
+  const mercatorAt = core._quorvane_outline_mercator() / 8;
   const outline = {
     positions: core._quorvane_outline_positions(),
     lengthKm: core._quorvane_outline_length_km(),
     keptLengthKm: core._quorvane_outline_kept_length_km(),
     drawn,
-    mercator: mercatorOf(drawn),
+    mercator: core.HEAPF64.slice(mercatorAt, mercatorAt + 2 * count),
     bounds: [0, 1, 2, 3].map((side) => core._quorvane_outline_bound(side)),
     boundsText: [0, 1, 2, 3].map((side) => core.UTF8ToString(core._quorvane_outline_bound_text(side))),
   };

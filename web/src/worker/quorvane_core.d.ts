@@ -34,6 +34,7 @@ interface Core {
   _quorvane_outline_bound_text(side: number): number;
   _quorvane_outline_drawn(): number;
   _quorvane_outline_drawn_count(): number;
+  _quorvane_outline_mercator(): number;
   _quorvane_path_before(a: number, b: number): number;
 }
 
