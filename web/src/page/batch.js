@@ -24,8 +24,9 @@ import { Owner } from './pool.js';
  * among the files listed of that path (letter case aside) and the name that
  * tells it apart, its track's colour, its row, what the row shows (a state
  * of a run) and the track that stays on the map till the next is drawn.
+ * The row is made when first wanted (rowMade says whether it is).
  * @typedef {{ file: File, path: string, copy: number, name: string, colour: string, row: HTMLLIElement,
- *             shown: { run: Run, state: FileState } | null, fading: Drawn | null }} Entry
+ *             rowMade: boolean, shown: { run: Run, state: FileState } | null, fading: Drawn | null }} Entry
  */
 
 // A file's state in a run: its look (the core's figures and outline, and

@@ -75,7 +75,8 @@ function endFading(entry) {
 export function lookAt(owned, entry, addition = null) {
   const state = owned.state(entry);
   state.looking ||= (async () => {
-    rows.progress(entry.row, 0);
+    // A row made before starts its progress again; one made later starts there.
+    if (entry.rowMade) rows.progress(entry.row, 0);
     try {
       state.look = await workers.run({ kind: 'look', file: entry.file, path: entry.path, ...owned.making },
                                      owned.owner, (fraction) => rows.progress(entry.row, fraction));

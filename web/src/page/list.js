@@ -43,7 +43,8 @@ function work(owned, entries, addition) {
   if (begun < entries.length && owned.owner.live) setTimeout(() => work(owned, entries.slice(begun), addition));
 }
 
-// A row for a file of the list, its controls handed to the batch's run.
+// A file of the list, its row (made when first wanted) with its controls
+// handed to the batch's run.
 /**
  * @param {File} file
  * @param {string} path
@@ -56,39 +57,48 @@ function newEntry(file, path) {
   const name = copy > 1 ? `${path} (${copy})` : path;
   const colour = kColours[batch.lastColour++ % kColours.length];
   const drawn = () => entry.shown && entry.shown.state.drawn;
+  /** @type {HTMLLIElement | null} */
+  let made = null;
   /** @type {Entry} */
   const entry = {
     file, path, copy, name, colour, shown: null, fading: null,
-    row: rows.make({ name, colour }, {
-      shown: (checked) => {
-        const track = drawn();
-        if (track) mapView.show(track.group, checked);
-      },
-      // A hidden track is shown as it is zoomed to.
-      zoom: () => {
-        const track = drawn();
-        if (!track) return;
-        const shown = shownBox(entry);
-        if (!shown.checked) {
-          shown.checked = true;
-          mapView.show(track.group, true);
-        }
-        mapView.zoomTo(track);
-      },
-      download: (event, link) => {
-        const run = batch.run;
-        if (!run) {
-          event.preventDefault();
-          return;
-        }
-        const format = /** @type {Format} */ (link.dataset.format);
-        rows.clickRowDownload(event, link, entry, {
-          state: run.state(entry), making: run.making, download: downloadOf(run, entry, format),
-          atWork: () => rowAtWork(entry),
-        });
-      },
-    }),
+    // Made when first wanted, as the file's look is begun or its row listed:
+    // a batch's first files go to the workers before its last rows are made.
+    get row() {
+      made ||= makeRow();
+      return made;
+    },
+    get rowMade() { return made !== null; },
   };
+  const makeRow = () => rows.make({ name, colour }, {
+    shown: (checked) => {
+      const track = drawn();
+      if (track) mapView.show(track.group, checked);
+    },
+    // A hidden track is shown as it is zoomed to.
+    zoom: () => {
+      const track = drawn();
+      if (!track) return;
+      const shown = shownBox(entry);
+      if (!shown.checked) {
+        shown.checked = true;
+        mapView.show(track.group, true);
+      }
+      mapView.zoomTo(track);
+    },
+    download: (event, link) => {
+      const run = batch.run;
+      if (!run) {
+        event.preventDefault();
+        return;
+      }
+      const format = /** @type {Format} */ (link.dataset.format);
+      rows.clickRowDownload(event, link, entry, {
+        state: run.state(entry), making: run.making, download: downloadOf(run, entry, format),
+        atWork: () => rowAtWork(entry),
+      });
+    },
+  });
   return entry;
 }
 
