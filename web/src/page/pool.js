@@ -160,25 +160,34 @@ export const workers = (() => {
     queue.length = 0;
   }
 
-  // Each free worker whose core is made takes the next job waiting, then
-  // each at work takes more while it has few bytes to read.
+  // Each job waiting goes to the worker whose core is made that was given
+  // the fewest bytes (the fewest jobs among those alike), a free one first,
+  // while that worker may take it. Jobs given one at a time, as a batch's
+  // are, so spread across the workers.
   /** @param {Slot} slot */
   const bytesGiven = (slot) => slot.jobs.reduce((bytes, job) => bytes + job.bytes, 0);
+  /**
+   * @param {Slot} slot
+   * @param {Job} job
+   */
+  const mayTake = (slot, job) => slot.ready && (slot.jobs.length === 0 ||
+    (slot.jobs.length < kJobsAhead && bytesGiven(slot) + job.bytes <= kBytesAhead));
+  /**
+   * @param {Slot} a
+   * @param {Slot} b
+   */
+  const lessGiven = (a, b) => bytesGiven(a) - bytesGiven(b) || a.jobs.length - b.jobs.length;
   function dispatch() {
-    for (const free of [true, false]) {
-      for (const slot of slots) {
-        for (let job = queue[0]; job && slot.ready; job = queue[0]) {
-          if (free ? slot.jobs.length > 0 : slot.jobs.length >= kJobsAhead || bytesGiven(slot) + job.bytes > kBytesAhead) break;
-          queue.shift();
-          slot.jobs.push(job);
-          job.slot = slot;
-          tell(slot, { ...job.message, id: job.id, fed, sizes: job.sizes });
-          // A fed worker is handed its job's first piece unasked: it need
-          // not wait for this busy thread to hear it ask.
-          if (fed && job.files.length > 0) feeds.next(slot.worker, job.id, 0, job.files[0], job.sizes[0]);
-          if (free) break;
-        }
-      }
+    for (let job = queue[0]; job; job = queue[0]) {
+      const slot = slots.filter((each) => mayTake(each, job)).sort(lessGiven)[0];
+      if (!slot) return;
+      queue.shift();
+      slot.jobs.push(job);
+      job.slot = slot;
+      tell(slot, { ...job.message, id: job.id, fed, sizes: job.sizes });
+      // A fed worker is handed its job's first piece unasked: it need not
+      // wait for this busy thread to hear it ask.
+      if (fed && job.files.length > 0) feeds.next(slot.worker, job.id, 0, job.files[0], job.sizes[0]);
     }
   }
 
