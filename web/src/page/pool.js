@@ -93,14 +93,14 @@ function converterIs(state, reason = '') {
 // browser cannot convert, and starts no more.
 const kRestarts = 3;
 // A worker at work is given the next job too while it was given fewer than
-// kJobsAhead and their files come to a piece at the most: it runs them in
-// turn, and need not wait for the page, busy showing what came, to hear one
-// before it starts the next; a job no worker has begun still goes to the
-// first one free. Each job given reads its file as it comes, and in WebKit
-// a worker's read of a File waits on the page's thread: a thousand short
-// logs given at once were read in a batch, the first after 0.6 s.
-const kBytesAhead = kPieceBytes;
-const kJobsAhead = 16;
+// kJobsAhead and their files come to kBytesAhead at the most: it runs them
+// in turn, and need not wait for the page, busy showing what came, to hear
+// one before it starts the next. Where the page reads the workers' files
+// (fed), it reads each job's first piece as the job is given, so they are
+// given kJobsFed ahead at the most: the page reads for those alone.
+const kBytesAhead = 4 * kPieceBytes;
+const kJobsAhead = 64;
+const kJobsFed = 16;
 const kWorkers = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
 
 export const workers = (() => {
@@ -171,7 +171,7 @@ export const workers = (() => {
    * @param {Job} job
    */
   const mayTake = (slot, job) => slot.ready && (slot.jobs.length === 0 ||
-    (slot.jobs.length < kJobsAhead && bytesGiven(slot) + job.bytes <= kBytesAhead));
+    (slot.jobs.length < (fed ? kJobsFed : kJobsAhead) && bytesGiven(slot) + job.bytes <= kBytesAhead));
   /**
    * @param {Slot} a
    * @param {Slot} b

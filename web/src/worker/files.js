@@ -42,10 +42,39 @@ export function pieceArrived(piece) {
 }
 
 // The files read ahead: `${id}/${index}`: the reader of a job's file given
-// while others run, and its first read, begun as the job came.
+// while others run, and its first read, begun as the job came or, with
+// kReadsAhead begun, as one of those was taken up. The files of the jobs
+// given after those wait their turn (readsWaiting): in WebKit a worker's
+// read waits on the page's thread, and many begun at once all came in late.
 /** @type {Map<string, { reader: Pick<ReadableStreamDefaultReader<Uint8Array>, 'read' | 'cancel'>,
  *                       first: Promise<ReadableStreamReadResult<Uint8Array>> }>} */
 const readAhead = new Map();
+const kReadsAhead = 16;
+/** @type {{ key: string, file: File }[]} */
+const readsWaiting = [];
+
+function beginReadsAhead() {
+  while (readAhead.size < kReadsAhead) {
+    const next = readsWaiting.shift();
+    if (!next) return;
+    const reader = readHere(next.file);
+    const first = reader.read();
+    // A failure is met, and answered, when the job reads.
+    first.catch(() => {});
+    readAhead.set(next.key, { reader, first });
+  }
+}
+
+// The file read ahead, or waiting to be, under key is the job's own now.
+/** @param {string} key */
+function takeReadAhead(key) {
+  const ahead = readAhead.get(key);
+  readAhead.delete(key);
+  const waiting = readsWaiting.findIndex((each) => each.key === key);
+  if (waiting >= 0) readsWaiting.splice(waiting, 1);
+  beginReadsAhead();
+  return ahead;
+}
 
 // A cancelled or ended job waits for no piece, and what was read ahead for
 // it goes.
@@ -67,13 +96,17 @@ export function stopWaiting(id) {
       reader.cancel().catch(() => {});
     }
   }
+  for (let i = readsWaiting.length - 1; i >= 0; --i) {
+    if (readsWaiting[i].key.startsWith(`${id}/`)) readsWaiting.splice(i, 1);
+  }
+  beginReadsAhead();
 }
 
 // Whether this worker has read a byte of a chosen file itself.
 let readsHere = false;
 
-// Begins reading file, the index-th of job, as the job comes, once this
-// worker has read a file of its own: a batch's short files are read side
+// Reads file, the index-th of job, ahead (as the job comes, or in its
+// turn), once this worker has read a file of its own: a batch's short files are read side
 // by side while the jobs before them run, not one after another. (WebKit,
 // where no worker may read a chosen file, fails some of the page's own
 // reads of files that its workers tried to read at once.)
@@ -84,11 +117,8 @@ let readsHere = false;
  */
 export function readAheadOf(job, index, file) {
   if (job.fed || !readsHere) return;
-  const reader = readHere(file);
-  const first = reader.read();
-  // A failure is met, and answered, when the job reads.
-  first.catch(() => {});
-  readAhead.set(`${job.id}/${index}`, { reader, first });
+  readsWaiting.push({ key: `${job.id}/${index}`, file });
+  beginReadsAhead();
 }
 
 // The page's pieces of the index-th file of job id, as a stream's reader.
@@ -147,8 +177,7 @@ export function jobFile(job, index, file) {
   return {
     size: job.sizes[index],
     stream: () => {
-      const ahead = readAhead.get(`${job.id}/${index}`);
-      readAhead.delete(`${job.id}/${index}`);
+      const ahead = takeReadAhead(`${job.id}/${index}`);
       let reader = ahead ? ahead.reader : job.fed ? readByPage(job.id, index) : readHere(file);
       let first = ahead ? ahead.first : null;
       let began = job.fed;
