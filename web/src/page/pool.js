@@ -97,7 +97,8 @@ const kRestarts = 3;
 // in turn, and need not wait for the page, busy showing what came, to hear
 // one before it starts the next. Where the page reads the workers' files
 // (fed), it reads each job's first piece as the job is given, so they are
-// given kJobsFed ahead at the most: the page reads for those alone.
+// given kJobsFed ahead at the most, and so are they till a worker is found
+// to read its own: the page reads for those alone.
 const kBytesAhead = 4 * kPieceBytes;
 const kJobsAhead = 64;
 const kJobsFed = 16;
@@ -115,6 +116,7 @@ export const workers = (() => {
   let lastJob = 0;
   let failures = 0;   // the workers failed in a row, no core made since
   let fed = false;    // whether this engine's workers read no chosen file, so the page reads them
+  let readsOwn = false;  // whether a worker has answered a job whose file it read itself
   /** @type {Set<Worker>} */
   const ending = new Set();  // the workers to end once they have made their core, or failed to
 
@@ -171,7 +173,7 @@ export const workers = (() => {
    * @param {Job} job
    */
   const mayTake = (slot, job) => slot.ready && (slot.jobs.length === 0 ||
-    (slot.jobs.length < (fed ? kJobsFed : kJobsAhead) && bytesGiven(slot) + job.bytes <= kBytesAhead));
+    (slot.jobs.length < (readsOwn && !fed ? kJobsAhead : kJobsFed) && bytesGiven(slot) + job.bytes <= kBytesAhead));
   /**
    * @param {Slot} a
    * @param {Slot} b
@@ -238,7 +240,11 @@ export const workers = (() => {
       } else if (job) {
         if (answer.kind === 'cancelled') settle(job, new Cancelled());
         else if (answer.kind === 'failed') settle(job, new Failure(answer.why, answer.failed));
-        else settle(job, null, answer.answer);
+        else {
+          // A worker tells that it cannot read a file before it answers.
+          if (job.files.length > 0 && !fed) readsOwn = true;
+          settle(job, null, answer.answer);
+        }
         dispatch();
       }
     };
