@@ -106,10 +106,11 @@ export function stopWaiting(id) {
 let readsHere = false;
 
 // Reads file, the index-th of job, ahead (as the job comes, or in its
-// turn), once this worker has read a file of its own: a batch's short files are read side
-// by side while the jobs before them run, not one after another. (WebKit,
-// where no worker may read a chosen file, fails some of the page's own
-// reads of files that its workers tried to read at once.)
+// turn), once this worker has read a file of its own: a batch's short
+// files are read side by side while the jobs before them run, not one
+// after another. (WebKit, where no worker may read a chosen file, fails
+// some of the page's own reads of files that its workers tried to read at
+// once.)
 /**
  * @param {{ id: number, fed: boolean, sizes: number[] }} job
  * @param {number} index
