@@ -8,11 +8,9 @@
 // a PLT's name in Windows-1251, as every other front end does.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,17 +238,11 @@ EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_drawn() { return g_job.outli
 EMSCRIPTEN_KEEPALIVE std::size_t quorvane_outline_drawn_count() { return g_job.outline->Drawn().size() / 2; }
 EMSCRIPTEN_KEEPALIVE const double* quorvane_outline_mercator() { return g_job.outline->Mercator().data(); }
 
-// The order in which a folder walk takes the count paths at paths (PathBefore,
-// as tracks2plt and the dialog take a folder's files), as their indexes,
-// valid until the next call.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* quorvane_path_order(const char* const* paths, std::size_t count) {
-    static std::vector<std::uint32_t> result;
-    const std::vector<CString> named(paths, paths + count);
-    result.resize(count);
-    std::iota(result.begin(), result.end(), 0u);
-    std::stable_sort(result.begin(), result.end(),
-                     [&named](std::uint32_t a, std::uint32_t b) { return PathBefore(named[a], named[b]); });
-    return result.data();
+// 1 when path a comes before path b in the order a folder walk gives its
+// files (PathBefore), else 0: the order tracks2plt and the dialog take a
+// folder's files in.
+EMSCRIPTEN_KEEPALIVE int quorvane_path_before(const char* a, const char* b) {
+    return PathBefore(CString(a), CString(b)) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -174,12 +174,8 @@ async function entries(core, job) {
  */
 export function order(core, job) {
   const paths = job.paths.map((path) => allocateText(core, path));
-  const count = paths.length;
-  const pathsAt = core._malloc(4 * Math.max(count, 1));
-  core.HEAPU32.set(paths, pathsAt / 4);
-  const orderAt = core._quorvane_path_order(pathsAt, count) / 4;
-  const sorted = [...core.HEAPU32.subarray(orderAt, orderAt + count)];
-  core._free(pathsAt);
+  const before = (/** @type {number} */ a, /** @type {number} */ b) => core._quorvane_path_before(paths[a], paths[b]) === 1;
+  const sorted = job.paths.map((_, i) => i).sort((a, b) => (before(a, b) ? -1 : before(b, a) ? 1 : 0));
   for (const path of paths) core._free(path);
   return { order: sorted };
 }

@@ -35,7 +35,7 @@ interface Core {
   _quorvane_outline_drawn(): number;
   _quorvane_outline_drawn_count(): number;
   _quorvane_outline_mercator(): number;
-  _quorvane_path_order(paths: number, count: number): number;
+  _quorvane_path_before(a: number, b: number): number;
 }
 
 // Makes the core; instantiateWasm makes its WebAssembly instance from the
