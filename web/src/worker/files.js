@@ -50,18 +50,19 @@ export function pieceArrived(piece) {
  *                       first: Promise<ReadableStreamReadResult<Uint8Array>> }>} */
 const readAhead = new Map();
 const kReadsAhead = 16;
-/** @type {{ key: string, file: File }[]} */
-const readsWaiting = [];
+// `${id}/${index}`: the file, in the order the jobs came.
+/** @type {Map<string, File>} */
+const readsWaiting = new Map();
 
 function beginReadsAhead() {
-  while (readAhead.size < kReadsAhead) {
-    const next = readsWaiting.shift();
-    if (!next) return;
-    const reader = readHere(next.file);
+  for (const [key, file] of readsWaiting) {
+    if (readAhead.size >= kReadsAhead) return;
+    readsWaiting.delete(key);
+    const reader = readHere(file);
     const first = reader.read();
     // A failure is met, and answered, when the job reads.
     first.catch(() => {});
-    readAhead.set(next.key, { reader, first });
+    readAhead.set(key, { reader, first });
   }
 }
 
@@ -70,8 +71,7 @@ function beginReadsAhead() {
 function takeReadAhead(key) {
   const ahead = readAhead.get(key);
   readAhead.delete(key);
-  const waiting = readsWaiting.findIndex((each) => each.key === key);
-  if (waiting >= 0) readsWaiting.splice(waiting, 1);
+  readsWaiting.delete(key);
   beginReadsAhead();
   return ahead;
 }
@@ -96,8 +96,8 @@ export function stopWaiting(id) {
       reader.cancel().catch(() => {});
     }
   }
-  for (let i = readsWaiting.length - 1; i >= 0; --i) {
-    if (readsWaiting[i].key.startsWith(`${id}/`)) readsWaiting.splice(i, 1);
+  for (const key of readsWaiting.keys()) {
+    if (key.startsWith(`${id}/`)) readsWaiting.delete(key);
   }
   beginReadsAhead();
 }
@@ -118,7 +118,7 @@ let readsHere = false;
  */
 export function readAheadOf(job, index, file) {
   if (job.fed || !readsHere) return;
-  readsWaiting.push({ key: `${job.id}/${index}`, file });
+  readsWaiting.set(`${job.id}/${index}`, file);
   beginReadsAhead();
 }
 
