@@ -55,9 +55,11 @@ export const mapView = (() => {
     },
   });
   const Scale = /** @type {new (options: L.Control.ScaleOptions) => L.Control.Scale} */ (/** @type {unknown} */ (PageScale));
-  // Wide enough that the shortest bar (half of it) holds "1 000 км".
+  // Wide enough that the shortest bar (half of it) holds "1 000 км". In the
+  // attribution's corner, above it: on a phone a long attribution runs the
+  // map's width, and would cover a bar in the other corner.
   /** @type {L.Control.Scale} */
-  const scale = new Scale({ imperial: false, maxWidth: 150 }).addTo(map);
+  const scale = new Scale({ position: 'bottomright', imperial: false, maxWidth: 150 }).addTo(map);
 
   const { note, chosen, nameMaps } = addBaseMaps(map, container);
   // The zoom buttons, named in the page's language: made anew as it changes.
