@@ -170,7 +170,7 @@ describe('in a browser that shares no files', () => {
 
 describe('on a phone, in a browser that shares files', () => {
   for (const phone of ['Pixel 7', 'narrowest (320 px)']) {
-    test(`${phone}: every Share button a 44 px target, no sideways scroll; Tab goes from a download to its Share button`,
+    test(`${phone}: every Share button a 44 px target on its download's line, no sideways scroll; Tab goes from a download to its Share button`,
          { skip: needsInitScript }, async () => {
       const page = await openSharing({ phone, locale: 'ru-RU' });
       const layout = await page.evaluate(() => ({
@@ -178,9 +178,14 @@ describe('on a phone, in a browser that shares files', () => {
         small: [...document.querySelectorAll('.share')].map((button) => button.getBoundingClientRect())
           .filter((box) => box.width < 44 || box.height < 44).map((box) => `${box.width}x${box.height}`),
         shares: document.querySelectorAll('.share').length,
+        // A Share button not on its download's line.
+        apart: [...document.querySelectorAll('.download + .share')].filter((button) =>
+          button.getBoundingClientRect().top !== button.previousElementSibling.getBoundingClientRect().top)
+          .map((button) => button.getAttribute('aria-label')),
       }));
       assert.equal(layout.shares, kFormats.length * (paths.length + 1));
       assert.deepEqual(layout.small, []);
+      assert.deepEqual(layout.apart, []);
       assert.ok(layout.scrollWidth <= layout.width, `${layout.scrollWidth} px wide, sideways scroll`);
       if (results) await page.screenshot(join(results, `share-${layout.width}.png`), { fullPage: true });
       await page.evaluate(() => {
