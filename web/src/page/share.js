@@ -3,9 +3,9 @@
 // engine shares them is asked once, at start, of a File like the page's
 // downloads; where it does not, no button is made.
 import { Cancelled } from '../shared/failures.js';
+import { reasonOf } from '../shared/reason.js';
 import { kSavedType } from '../shared/zip.js';
 import { element } from './dom.js';
-import { reasonOf } from '../shared/reason.js';
 import { failureOf } from './pool.js';
 import { refusedSimplify } from './simplify.js';
 
