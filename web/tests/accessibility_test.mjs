@@ -1,7 +1,8 @@
 // Quorvane.html for every person: axe-core's WCAG 2.2 AA and best-practice
 // rules on the empty page, on a batch with a failed row, a spike told and
-// Simplify and the options set, on a phone, and with the choice of maps open
-// and a word on the map; and, where the driver has the browser's own
+// Simplify and the options set, on a phone, with Share buttons (where the
+// driver can replace the browser's sharing), and with the choice of maps
+// open and a word on the map; and, where the driver has the browser's own
 // keyboard and file chooser (chromium), the whole job and the choice of a
 // map done from the keyboard alone, the focus shown on every control
 // reached, and the map fitted without animation when the user asks for
@@ -17,7 +18,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { kCapabilities, kTileHosts } from './engines.mjs';
-import { closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sourceRoot, useEngine } from './page_support.mjs';
+import {
+  closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sharingBrowser, skipWithout, sourceRoot, useEngine,
+} from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
@@ -82,6 +85,22 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
     assert.deepEqual(await violations(page), []);
     await closeClean(page);
   });
+
+  // Share buttons where the browser shares files (its sharing replaced
+  // before the page's script), one of them having asked for a second press.
+  for (const [what, options] of [['on a desk', {}], ['on a phone (Pixel 7), in Russian', { phone: 'Pixel 7', locale: 'ru-RU' }]]) {
+    test(`Share buttons, one asking to be pressed again, ${what}`, { skip: skipWithout('initScript') }, async () => {
+      const page = await engine.open({ ...options, initScript: sharingBrowser() });
+      await page.setFiles('#pick-files', [kSample, kNoTracks]);
+      await settled(page, 2);
+      await page.evaluate(() => window.shareRefusals.push('NotAllowedError'));
+      await page.click('#list > li:nth-child(1) .download[data-format="gpx"] + .share');
+      await page.waitFor(() => !document.querySelector('#list > li:nth-child(1) .problem').hidden);
+      assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), 4 * 3);
+      assert.deepEqual(await violations(page), []);
+      await closeClean(page);
+    });
+  }
 
   // Every map's server refusing, so that the map says so in words.
   const refusing = Object.fromEntries(kTileHosts.map((host) => [host, 403]));

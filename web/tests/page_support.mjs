@@ -242,6 +242,38 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', no
   },
 });
 
+// A script run before the page's own (engine.open's initScript, where
+// can.initScript): a browser whose navigator.canShare answers shares (and
+// records what it was asked, window.shareAsked: [{ name, type }] of each
+// file), and whose navigator.share takes what it is given
+// (window.shared: each share's files) but fails, in turn, with a
+// DOMException of each name put on window.shareRefusals.
+export const sharingBrowser = ({ shares = true } = {}) => ({
+  argument: shares,
+  script: (answer) => {
+    window.shareAsked = [];
+    window.shared = [];
+    window.shareRefusals = [];
+    Object.defineProperty(navigator, 'canShare', { configurable: true, value: (data) => {
+      window.shareAsked.push(...(data.files || []).map((file) => ({ name: file.name, type: file.type, isFile: file instanceof File })));
+      return answer;
+    } });
+    Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => {
+      const refusal = window.shareRefusals.shift();
+      if (refusal) throw new DOMException(`the share was refused (${refusal})`, refusal);
+      window.shared.push(data.files);
+    } });
+  },
+});
+
+// The index-th share's files (sharingBrowser's), each { name, type, isFile, bytes }.
+export const sharedFiles = async (page, index) => (await page.evaluate(async (at) => Promise.all(window.shared[at].map(async (file) => {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return { name: file.name, type: file.type, isFile: file instanceof File, base64: btoa(binary) };
+})), index)).map(({ base64, ...file }) => ({ ...file, bytes: Buffer.from(base64, 'base64') }));
+
 // What a worker's prelude (beforeThePage's worker) knows of the job it
 // runs: \`job\`, the first job message on a file it heard of (each heard
 // before the worker does) that the worker has not yet answered: a worker

@@ -98,6 +98,14 @@ function newEntry(file, path) {
         atWork: () => rowAtWork(entry),
       });
     },
+    share: (button, link) => {
+      const run = batch.run;
+      if (!run) return;
+      rows.clickRowShare(button, entry, {
+        state: run.state(entry), making: run.making, download: downloadOf(run, entry, /** @type {Format} */ (link.dataset.format)),
+        atWork: () => rowAtWork(entry),
+      });
+    },
   });
   return entry;
 }

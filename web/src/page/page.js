@@ -19,8 +19,9 @@ import { watchMending } from './mending.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
+import { shareButtonAfter, sharesFiles } from './share.js';
 import { watchSimplify } from './simplify.js';
-import { clickMergedDownload, downloadAll } from './whole.js';
+import { clickMergedDownload, clickMergedShare, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
 
 watchSimplify(remake);
@@ -44,11 +45,18 @@ for (const link of mergedLinks) {
   link.addEventListener('click', (event) => {
     if (batch.run) clickMergedDownload(event, link, batch.run);
   });
+  if (!sharesFiles) continue;
+  const button = shareButtonAfter(link);
+  button.addEventListener('click', () => {
+    if (batch.run) clickMergedShare(button, link, batch.run);
+  });
 }
 
 languageChanged.push(() => {
   for (const link of mergedLinks) {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent || '' }));
+    const share = link.nextElementSibling;
+    if (share && share.matches('.share')) share.setAttribute('aria-label', text('shareMerged', { format: link.textContent || '' }));
   }
   for (const entry of batch.entries) {
     if (entry.shown) rows.describe(entry, entry.shown.state, entry.shown.run.making);

@@ -7,6 +7,7 @@ import { element, elements } from './dom.js';
 import { namesOf } from './batch.js';
 import { clickDownload } from './downloads.js';
 import { dateOf, decimal, metresText, number, sizeOf, text, translate } from './language.js';
+import { clickShare, shareButtonAfter, sharesFiles } from './share.js';
 
 /**
  * @typedef {import('./batch.js').Entry} Entry
@@ -26,9 +27,11 @@ export const rows = (() => {
   let lastRow = 0;  // the rows made so far, whose numbers make their ids
 
   /**
-   * A new row for entry (its file, name and colour), its controls handed to on.
+   * A new row for entry (its file, name and colour), its controls handed to
+   * on; where the engine shares files, a Share button after each download.
    * @param {Pick<Entry, 'name' | 'colour'>} entry
-   * @param {{ shown(checked: boolean): void, zoom(): void, download(event: MouseEvent, link: HTMLAnchorElement): void }} on
+   * @param {{ shown(checked: boolean): void, zoom(): void, download(event: MouseEvent, link: HTMLAnchorElement): void,
+   *           share(button: HTMLButtonElement, link: HTMLAnchorElement): void }} on
    * @returns {HTMLLIElement}
    */
   function make(entry, on) {
@@ -55,7 +58,11 @@ export const rows = (() => {
     shown.addEventListener('change', () => on.shown(shown.checked));
     $('.zoom', row).addEventListener('click', () => on.zoom());
     for (const link of elements('.download', row)) {
-      link.addEventListener('click', (event) => on.download(event, /** @type {HTMLAnchorElement} */ (link)));
+      const download = /** @type {HTMLAnchorElement} */ (link);
+      link.addEventListener('click', (event) => on.download(event, download));
+      if (!sharesFiles) continue;
+      const button = shareButtonAfter(download);
+      button.addEventListener('click', () => on.share(button, download));
     }
     translate(row);
     return row;
@@ -78,7 +85,8 @@ export const rows = (() => {
   /** @type {Record<import('../shared/failures.js').FailureWhy, TextKey>} */
   const kFailureTexts = { read: 'problemRead', core: 'problemCore', worker: 'problemWorker',
                           download: 'problemDownload', nothing: 'problemNothingRead',
-                          unavailable: 'problemUnavailable', page: 'problemPage', format: 'problemOtherFormat' };
+                          unavailable: 'problemUnavailable', page: 'problemPage', format: 'problemOtherFormat',
+                          share: 'problemShare', shareAgain: 'problemShareAgain' };
   /** @param {Failure} failure */
   const failureText = (failure) => text(kFailureTexts[failure.why], { reason: failure.reason });
 
@@ -181,6 +189,8 @@ export const rows = (() => {
     for (const link of elements('.download', row)) {
       link.title = names[/** @type {import('../shared/messages.js').Format} */ (link.dataset.format)];
       link.setAttribute('aria-label', text('downloadOf', { format: link.textContent, path: entry.name }));
+      const share = link.nextElementSibling;
+      if (share && share.matches('.share')) share.setAttribute('aria-label', text('shareOf', { format: link.textContent, path: entry.name }));
     }
     row.classList.toggle('many-points', report.pltPointsWritten > kPltCountShown);
     placePltNote(row);
@@ -218,6 +228,27 @@ export const rows = (() => {
     noted = first;
   }
 
+  // A download's outcome told on entry's row while it shows state (the
+  // file's state in a run that makes the downloads as making says): its
+  // failure shown on the row and said, until the next click.
+  /**
+   * @param {Entry} entry
+   * @param {FileState} state
+   * @param {Making} making
+   */
+  const toldOnRow = (entry, state, making) => ({
+    starting: () => {
+      if (!state.downloadFailure) return;
+      state.downloadFailure = null;
+      describe(entry, state, making);
+    },
+    failed: (/** @type {Failure} */ failure) => {
+      state.downloadFailure = failure;
+      if (entry.shown && entry.shown.state === state) describe(entry, state, making);
+      announce(`${entry.name}: ${failureText(failure)}`);
+    },
+  });
+
   /**
    * A click on a download of entry's row (link, of the format it names):
    * saved when download, of state (the file's state in a run that makes
@@ -231,21 +262,20 @@ export const rows = (() => {
    */
   function clickRowDownload(event, link, entry, { state, making, download, atWork }) {
     return clickDownload(event, link, {
-      download,
-      progress: progressBar(entry.row),
-      starting: () => {
-        if (!state.downloadFailure) return;
-        state.downloadFailure = null;
-        describe(entry, state, making);
-      },
-      failed: (failure) => {
-        state.downloadFailure = failure;
-        if (entry.shown && entry.shown.state === state) describe(entry, state, making);
-        announce(`${entry.name}: ${failureText(failure)}`);
-      },
-      keepProgress: atWork,
-    });
+      download, progress: progressBar(entry.row), ...toldOnRow(entry, state, making), keepProgress: atWork });
   }
 
-  return { make, progress, progressBar, describe, showDrawn, placePltNote, failureText, clickRowDownload };
+  // A press on button, the Share button of download on entry's row: shared,
+  // made first when it is not, its outcome told as a click on its link's.
+  /**
+   * @param {HTMLButtonElement} button
+   * @param {Entry} entry
+   * @param {{ state: FileState, making: Making, download: import('./downloads.js').MadeOnce, atWork: () => boolean }} how
+   */
+  function clickRowShare(button, entry, { state, making, download, atWork }) {
+    return clickShare(button, {
+      download, progress: progressBar(entry.row), ...toldOnRow(entry, state, making), keepProgress: atWork });
+  }
+
+  return { make, progress, progressBar, describe, showDrawn, placePltNote, failureText, clickRowDownload, clickRowShare };
 })();

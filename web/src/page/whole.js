@@ -13,6 +13,7 @@ import { MadeOnce, clickDownload, unoffer } from './downloads.js';
 import { downloadOf, lookAt } from './files.js';
 import { text } from './language.js';
 import { rows } from './rows.js';
+import { clickShare } from './share.js';
 import { refusedSimplify } from './simplify.js';
 import { Cancelled, Failure, failureOf, live, workers } from './pool.js';
 
@@ -107,6 +108,23 @@ export function clickMergedDownload(event, link, owned) {
   return clickDownload(event, link, {
     download: mergedOf(owned, format),
     progress: batchWorking(),
+    failed: (failure) => showBatchProblem(rows.failureText(failure)),
+  });
+}
+
+// A press on button, the Share button of the batch as one file in link's
+// format, while owned is the batch's run: shared, made first when it is
+// not. Its outcome shows on the batch's line, until the next press.
+/**
+ * @param {HTMLButtonElement} button
+ * @param {HTMLAnchorElement} link
+ * @param {Run} owned
+ */
+export function clickMergedShare(button, link, owned) {
+  return clickShare(button, {
+    download: mergedOf(owned, /** @type {Format} */ (link.dataset.merged)),
+    progress: batchWorking(),
+    starting: () => showBatchProblem(''),
     failed: (failure) => showBatchProblem(rows.failureText(failure)),
   });
 }

@@ -9,9 +9,11 @@ export class Cancelled extends Error {}
  * text format, the reason naming it). On the page besides: "worker" (the
  * worker that ran it stopped), "unavailable" (this browser cannot run the
  * core), "nothing" (a batch whose files all failed, as one file), "page"
- * (the page failed to show it).
+ * (the page failed to show it), "share" (the browser refused to share a
+ * download), "shareAgain" (it refused once the download had taken long to
+ * make: made now, it shares when asked again).
  * @typedef {'read' | 'core' | 'download' | 'format'} FailedWhy
- * @typedef {FailedWhy | 'worker' | 'unavailable' | 'nothing' | 'page'} FailureWhy
+ * @typedef {FailedWhy | 'worker' | 'unavailable' | 'nothing' | 'page' | 'share' | 'shareAgain'} FailureWhy
  */
 
 export class Failure extends Error {

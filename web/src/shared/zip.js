@@ -120,6 +120,10 @@ export class ZipEntryMaker {
   }
 }
 
+// The type of a download's Blob: saved, never shown, as a type the browser
+// shows would let it open the text in place of saving it.
+export const kSavedType = 'application/octet-stream';
+
 // What it is given, copied into one buffer of partBytes, made a Blob part
 // each time it is full and filled again: text held by the browser as it
 // comes, outside the thread's memory, leaving no pieces behind to be
@@ -156,10 +160,8 @@ export class BlobParts {
     this.filled = 0;
   }
 
-  // Everything given, as one Blob; saved, never shown, where type is not
-  // given: a type the browser shows would let it open the text in place of
-  // saving it.
-  async blob(type = 'application/octet-stream') {
+  // Everything given, as one Blob; of kSavedType where type is not given.
+  async blob(type = kSavedType) {
     this.flush();
     if (this.failure) throw this.failure;
     return new Blob(this.parts, { type });

@@ -1,0 +1,99 @@
+// Sharing a download (to a messenger, say) where the engine shares files:
+// a Share button beside its link, and what a press on it does. Whether the
+// engine shares them is asked once, at start, of a File like the page's
+// downloads; where it does not, no button is made.
+import { Cancelled } from '../shared/failures.js';
+import { reasonOf } from '../shared/reason.js';
+import { kSavedType } from '../shared/zip.js';
+import { element } from './dom.js';
+import { failureOf } from './pool.js';
+import { refusedSimplify } from './simplify.js';
+
+/**
+ * A download to share, as a MadeOnce (src/page/downloads.js) gives it: made,
+ * or null while it is not, and get(), which makes it once.
+ * @typedef {{ blob: Blob, name: string }} Made
+ * @typedef {{ made: Made | null, get(): Promise<Made> }} Shareable
+ */
+
+// Whether this engine shares files as the page's downloads are.
+export const sharesFiles = (() => {
+  try {
+    return typeof navigator.canShare === 'function' &&
+      navigator.canShare({ files: [new File([''], 'tracks_bin.gpx', { type: kSavedType })] });
+  } catch {
+    return false;
+  }
+})();
+
+// A new Share button (translated as its root is), put after link, the two
+// kept on one line.
+/**
+ * @param {HTMLAnchorElement} link
+ * @returns {HTMLButtonElement}
+ */
+export function shareButtonAfter(link) {
+  const template = /** @type {HTMLTemplateElement} */ (element('#share-button'));
+  const offer = /** @type {HTMLElement} */ (template.content.children[0].cloneNode(true));
+  link.replaceWith(offer);
+  offer.prepend(link);
+  return element('.share', offer);
+}
+
+/** @type {WeakSet<HTMLButtonElement>} */
+const sharing = new WeakSet();  // the buttons whose press is not yet answered
+
+/**
+ * A press on button, the Share button of download: shared at once when it
+ * is made; made, then shared, when not, with progress shown meanwhile, as a
+ * click on its link makes it. starting() is called as the press is taken;
+ * the progress bar stays after the making while keepProgress() says so.
+ * A failure is told by failed(failure), as a download's; the person's
+ * cancel of the share is none. A share the browser refused after the
+ * making (the press's activation spent meanwhile) fails as "shareAgain":
+ * made now, the download shares at once when pressed again.
+ * @param {HTMLButtonElement} button
+ * @param {{ download: Shareable, progress: HTMLProgressElement,
+ *           failed: (failure: import('./pool.js').FailureText) => void,
+ *           starting?: () => void, keepProgress?: () => boolean }} how
+ */
+export async function clickShare(button, { download, progress, failed, starting = () => {},
+                                           keepProgress = () => false }) {
+  if (refusedSimplify() || sharing.has(button)) return;
+  sharing.add(button);
+  starting();
+  const ready = download.made;
+  let shared = false;  // whether the failure is the share's, not the making's
+  try {
+    const { blob, name } = ready || await made(button, download, progress, keepProgress);
+    shared = true;
+    await navigator.share({ files: [new File([blob], name, { type: blob.type })] });
+  } catch (error) {
+    if (error instanceof Cancelled) return;
+    const refusal = shared && error instanceof DOMException ? error.name : '';
+    if (refusal === 'AbortError') return;
+    if (!shared) failed(failureOf(error));
+    else failed({ why: refusal === 'NotAllowedError' && !ready ? 'shareAgain' : 'share', reason: reasonOf(error) });
+  } finally {
+    sharing.delete(button);
+  }
+}
+
+// download made, its progress shown meanwhile on button and progress.
+/**
+ * @param {HTMLButtonElement} button
+ * @param {Shareable} download
+ * @param {HTMLProgressElement} progress
+ * @param {() => boolean} keepProgress
+ */
+async function made(button, download, progress, keepProgress) {
+  button.classList.add('busy');
+  progress.hidden = false;
+  progress.value = 0;
+  try {
+    return await download.get();
+  } finally {
+    button.classList.remove('busy');
+    if (!keepProgress()) progress.hidden = true;
+  }
+}
