@@ -208,6 +208,23 @@ export async function serveSite(folder, { path = '/quorvane/', pages = {} } = {}
   };
 }
 
+// The site in folder (bundle.mjs --site), copied into a folder of its own
+// beside a blank.html and opened from disk: its index.html.
+export function diskSite(folder) {
+  const copy = mkdtempSync(join(tmpdir(), 'quorvane-site-'));
+  for (const name of readdirSync(folder)) copyFileSync(join(folder, name), join(copy, name));
+  writeFileSync(join(copy, 'blank.html'), '<!DOCTYPE html>\n<title>blank</title>\n');
+  const base = pathToFileURL(copy).href + '/';
+  return {
+    origin: 'file',
+    url: base + 'index.html',
+    passes: (url) => url.startsWith(base),
+    blankUrl: base + 'blank.html',
+    phoneUrl: () => { throw new Error('the site has no phone frames'); },
+    close: async () => rmSync(copy, { recursive: true, force: true }),
+  };
+}
+
 // Every file below root, as [path on disk, path from root's parent] (the
 // path a browser gives a file of a chosen folder).
 function filesBelow(root) {
@@ -253,7 +270,8 @@ class Page {
     this.engine = engine;
     this.driverErrors = [];   // console errors, CSP reports and uncaught errors, where the driver hears them
     this.requests = null;     // every URL asked for, where the driver sees them
-    this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null)
+    this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null),
+                              // where the driver tells, byServiceWorker: whether a service worker asked
   }
 
   // Polls fn(arg) in the page until it is true.
@@ -385,7 +403,8 @@ class ChromiumPage extends Page {
       const url = route.request().url();
       if (site.passes(url)) return route.continue();
       if (!kTile.test(url)) return route.abort();
-      this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null) });
+      this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null),
+                               byServiceWorker: Boolean(route.request().serviceWorker()) });
       const status = tileStatus(tiles, url);
       return status === null ? route.abort() : route.fulfill({ status, headers: kTileHeaders, body: kTilePng });
     });
@@ -431,6 +450,18 @@ class ChromiumPage extends Page {
       name: download.suggestedFilename(), bytes: readFileSync(await download.path()) })));
   }
   screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage, scale: 'css' }); }
+  // What DevTools finds missing for the page to be installed, and the
+  // errors of its manifest: { installability: [...], manifest: [...] }.
+  async installability() {
+    const devTools = await this.context.newCDPSession(this.raw);
+    try {
+      const { installabilityErrors } = await devTools.send('Page.getInstallabilityErrors');
+      const { errors } = await devTools.send('Page.getAppManifest');
+      return { installability: installabilityErrors, manifest: errors };
+    } finally {
+      await devTools.detach();
+    }
+  }
   async close() {
     await this.context.close();
     if (this.profile) rmSync(this.profile, { recursive: true, force: true });
