@@ -19,7 +19,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { diskSite, kCapabilities, launch, serveSite } from './engines.mjs';
-import { engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked } from './page_support.mjs';
+import { axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked } from './page_support.mjs';
 import { kTexts } from '../src/page/texts.js';
 
 const siteFolder = process.env.QUORVANE_SITE;
@@ -189,6 +189,7 @@ test('a new build put on the host: the page open tells, in words and to a screen
     const told = () => page.evaluate(() => [document.querySelector('#version-notice').textContent,
                                             document.querySelector('#announcer').textContent]);
     assert.deepEqual(await told(), [kTexts.en.newVersion, kTexts.en.newVersion]);
+    assert.deepEqual(await axeViolations(page), []);
     await page.click('[data-language="ru"]');
     assert.equal((await told())[0], kTexts.ru.newVersion);
     // The old build's cache is deleted as the new worker takes over (its
