@@ -8,7 +8,8 @@
 // openSite() puts the page where a user would open it: a folder of its own,
 // opened from disk (file://) or served by an http://127.0.0.1 server started
 // here; serveSite() serves the page's web site (index.html and the files
-// beside it) as a static host does. launch() starts an engine; engine.open() a fresh page in it, with map
+// beside it) as a static host does, and diskSite() opens it from disk.
+// launch() starts an engine; engine.open() a fresh page in it, with map
 // tiles answered (by the driver where it can intercept requests, else by a
 // proxy of the test's own that the browser is given), refused as a server
 // refuses, or refused as offline: no test reaches the network. What a driver
@@ -163,16 +164,13 @@ const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; c
 // index.html; pages, { name: html }, the test's own pages beside the site's
 // files (blank.html, a page that asks for nothing, among them). url is the
 // site's (its scope's); stop() cuts it off the network (the server closed,
-// every connection too) and start() brings it back at the same address;
-// serve(other) serves another folder in its place (a new build put on the
-// host); requests lists the paths asked of the server.
+// every connection too); serve(other) serves another folder in its place
+// (a new build put on the host).
 export async function serveSite(folder, { path = '/quorvane/', pages = {} } = {}) {
   let served = folder;
   const own = { 'blank.html': '<!DOCTYPE html>\n<title>blank</title>\n', ...pages };
-  const requests = [];
   const server = createServer((request, response) => {
     const asked = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    requests.push(`${request.method} ${asked}`);
     const name = asked.startsWith(path) ? asked.slice(path.length) || 'index.html' : null;
     const file = name !== null && /^[\w.-]+$/.test(name) ? join(served, name) : null;
     const type = name && kTypes[name.slice(name.lastIndexOf('.'))];
@@ -184,10 +182,8 @@ export async function serveSite(folder, { path = '/quorvane/', pages = {} } = {}
       response.writeHead(404).end();
     }
   });
-  const listen = (port) => new Promise((done) => server.listen(port, '127.0.0.1', done));
-  await listen(0);
-  const { port } = server.address();
-  const base = `http://127.0.0.1:${port}${path}`;
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const base = `http://127.0.0.1:${server.address().port}${path}`;
   const stop = () => new Promise((done) => {
     if (!server.listening) return done();
     server.close(done);
@@ -200,9 +196,7 @@ export async function serveSite(folder, { path = '/quorvane/', pages = {} } = {}
     blankUrl: base + 'blank.html',
     pageUrl: (name) => base + name,
     phoneUrl: () => { throw new Error('the served site has no phone frames'); },
-    requests,
     stop,
-    start: () => listen(port),
     serve: (other) => { served = other; },
     close: stop,
   };

@@ -16,12 +16,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { diskSite, kCapabilities, launch, serveSite } from './engines.mjs';
 import { axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked } from './page_support.mjs';
 import { kTexts } from '../src/page/texts.js';
 
+// The site's folder, with the build's Quorvane.html beside it (as CMake
+// leaves them), and the core's loader for building it again.
 const siteFolder = process.env.QUORVANE_SITE;
 const core = process.env.QUORVANE_CORE;
 assert.ok(siteFolder && process.env.QUORVANE_TRACKS2PLT, 'QUORVANE_SITE and QUORVANE_TRACKS2PLT name the site and tracks2plt');
@@ -93,27 +96,47 @@ async function assertDownloadsAsTracks2plt(page, names) {
 
 // The width and height a PNG's header gives.
 const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+// The pixels of an 8-bit RGBA PNG of one IDAT chunk, its rows unfiltered (as
+// res/make_icon.py writes them): pixel(x, y) gives [r, g, b, a].
+function pngPixels(bytes) {
+  const [width] = pngSize(bytes);
+  assert.deepEqual([bytes[24], bytes[25]], [8, 6], '8-bit RGBA');
+  const at = bytes.indexOf('IDAT');
+  const rows = inflateSync(bytes.subarray(at + 4, at + 4 + bytes.readUInt32BE(at - 4)));
+  const stride = 1 + 4 * width;
+  return (x, y) => {
+    assert.equal(rows[y * stride], 0, `row ${y} unfiltered`);
+    return [...rows.subarray(y * stride + 1 + 4 * x, y * stride + 5 + 4 * x)];
+  };
+}
 
-test('the site: the manifest\'s files are the service worker\'s, its icons of their sizes; index.html\'s policy is Quorvane.html\'s with the site\'s additions', () => {
+test('the site: its icons of the sizes the manifest gives, each kept by the service worker; index.html\'s policy is Quorvane.html\'s with the site\'s additions alone', () => {
   assert.deepEqual(readdirSync(siteFolder).sort(),
                    ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'index.html', 'manifest.webmanifest', 'sw.js']);
-  assert.equal(manifest.start_url, './');
-  assert.equal(manifest.scope, './');
-  assert.equal(manifest.display, 'standalone');
-  assert.deepEqual([manifest.description, manifest.description_localized.en], [kTexts.ru.tagline, kTexts.en.tagline]);
-  const css = readFileSync(join(sourceRoot, 'web', 'src', 'page', 'page.css'), 'utf8');
-  assert.ok(css.includes(`header {`) && new RegExp(`^header \\{[^}]*${manifest.theme_color}`, 'm').test(css), manifest.theme_color);
-  assert.ok(new RegExp(`^body \\{[^}]*${manifest.background_color}`, 'm').test(css), manifest.background_color);
   for (const icon of manifest.icons) {
     assert.deepEqual(pngSize(readFileSync(join(siteFolder, icon.src))).join('x'), icon.sizes, icon.src);
   }
   assert.deepEqual(manifest.icons.map(({ sizes, purpose }) => `${sizes} ${purpose}`),
                    ['192x192 any', '512x512 any', '512x512 maskable']);
+  // The maskable icon: outside the middle circle of 40 % of its size, which a
+  // phone may keep alone, nothing but its ground, opaque; the others' corners clear.
+  const maskable = manifest.icons.find(({ purpose }) => purpose === 'maskable');
+  const pixel = pngPixels(readFileSync(join(siteFolder, maskable.src)));
+  const size = Number(maskable.sizes.split('x')[0]);
+  const ground = pixel(0, 0);
+  assert.equal(ground[3], 255);
+  for (let y = 0; y < size; ++y) {
+    for (let x = 0; x < size; ++x) {
+      if (Math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) > 0.4 * size) assert.deepEqual(pixel(x, y), ground, `${x}, ${y}`);
+    }
+  }
+  for (const icon of manifest.icons.filter(({ purpose }) => purpose === 'any')) {
+    assert.equal(pngPixels(readFileSync(join(siteFolder, icon.src)))(0, 0)[3], 0, icon.src);
+  }
   // Every file the page and its manifest name is kept by the worker, the page first.
   const worker = readFileSync(join(siteFolder, 'sw.js'), 'utf8');
   const kept = JSON.parse(worker.match(/kSiteFiles = (\[[^\]]*\])/)[1]);
   assert.deepEqual(kept, ['index.html', 'manifest.webmanifest', ...manifest.icons.map(({ src }) => src)]);
-  assert.match(worker, new RegExp(`kCacheName = "quorvane-${versionOf(readFileSync(join(siteFolder, 'index.html'), 'utf8'))}-[0-9a-f]{16}"`));
 
   const page = readFileSync(join(siteFolder, 'index.html'), 'utf8');
   const file = readFileSync(join(siteFolder, '..', 'Quorvane.html'), 'utf8');

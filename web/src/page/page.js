@@ -1,9 +1,10 @@
 // The page: takes files and folders (src/page/pickers.js, and those the
-// system gives an installed page, src/page/given.js), has its workers
+// system gives an installed site, src/page/given.js), has its workers
 // look at them and convert them with the core (src/page/pool.js,
 // src/page/list.js, src/page/files.js, src/page/whole.js), shows what came
 // of each file (src/page/rows.js) and draws the tracks
-// (src/page/map_view.js, src/page/drawing.js). Nothing here reads a record,
+// (src/page/map_view.js, src/page/drawing.js); as a site, it has its
+// service worker keep it offline (src/page/site.js). Nothing here reads a record,
 // counts or formats a track: every figure comes from the core's report.
 // This file joins them: the batch's own controls, Simplify and the mending
 // options, the languages, and what the page holds as its tests read it.
