@@ -17,9 +17,13 @@ export function shareTarget(scope) {
       const form = await request.formData();
       const cache = await caches.open(kSharedCache);
       const files = form.getAll(kShareField).filter((value) => value instanceof File);
-      await Promise.all(files.map((file, index) => cache.put(shareKey(scope, index, file.name), new Response(file, {
-        headers: { 'Content-Type': file.type || 'application/octet-stream',
-                   'Last-Modified': new Date(file.lastModified).toUTCString() } }))));
+      // One after another: the cache lists its entries in the order they were
+      // put, which the page lists them in.
+      for (const [index, file] of files.entries()) {
+        await cache.put(shareKey(scope, index, file.name), new Response(file, {
+          headers: { 'Content-Type': file.type || 'application/octet-stream',
+                     'Last-Modified': new Date(file.lastModified).toUTCString() } }));
+      }
       return Response.redirect(scope, 303);
     })();
   };
