@@ -203,8 +203,8 @@ test('a new build put on the host: the page open tells, in words and to a screen
     const site = await served();
     const page = await engine.open({ site });
     await controlled(page);
-    const caches = () => page.evaluate(async () => (await caches.keys()).sort());
-    const [first] = await caches();
+    const cacheNames = () => page.evaluate(async () => (await caches.keys()).sort());
+    const [first] = await cacheNames();
     // The browser looks for a new worker as it does on a navigation or once a day.
     site.serve(build.site);
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()).then(() => true));
@@ -224,7 +224,7 @@ test('a new build put on the host: the page open tells, in words and to a screen
       }
       return true;
     }, first);
-    const now = await caches();
+    const now = await cacheNames();
     assert.equal(now.length, 1, now.join(', '));
     assert.notEqual(now[0], first);
     assert.match(now[0], new RegExp(`^quorvane-${build.version.replaceAll('.', '\\.')}-`));
