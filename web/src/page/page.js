@@ -4,8 +4,9 @@
 // src/page/list.js, src/page/files.js, src/page/whole.js), shows what came
 // of each file (src/page/rows.js) and draws the tracks
 // (src/page/map_view.js, src/page/drawing.js); as a site, it has its
-// service worker keep it offline (src/page/site.js). Nothing here reads a record,
-// counts or formats a track: every figure comes from the core's report.
+// service worker keep it offline (src/page/site.js). Nothing here reads a
+// record, counts or formats a track: every figure comes from the core's
+// report.
 // This file joins them: the batch's own controls, Simplify and the mending
 // options, the languages, and what the page holds as its tests read it.
 import { showNotice } from './announcer.js';
