@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Draws the application icon and writes it as Quorvane.ico.
+"""Draws the application icon and writes it as Quorvane.ico and as the web
+site's PNG icons.
 
 The picture: a green map tile with rounded corners, a winding yellow track
-across it, a white start point and a red end point. It is drawn once per size
-(48, 32 and 16 pixels) with 4x4 supersampling and stored in three colour
-depths each: 16 colours (the standard Windows palette), 256 colours (a colour
-cube with greys) and 24-bit, nine images in all. Corners outside the tile are
-transparent (the AND mask).
+across it, a white start point and a red end point. For the ICO it is drawn
+once per size (48, 32 and 16 pixels) with 4x4 supersampling and stored in
+three colour depths each: 16 colours (the standard Windows palette), 256
+colours (a colour cube with greys) and 24-bit, nine images in all. Corners
+outside the tile are transparent (the AND mask).
 
-Usage: python3 make_icon.py [OUTPUT]   (default: Quorvane.ico beside this script)
+The PNGs (8-bit RGBA, the corners' edge pixels as partly covered as their
+samples are): icon-192.png and icon-512.png, the tile alone, and
+icon-maskable-512.png, the tile inside the middle 80 % circle that a phone
+may keep of a maskable icon, on a filled ground (the page's header blue).
+
+Usage: python3 make_icon.py [FOLDER]   (default: the folder of this script)
 """
 import math
 import os
 import struct
 import sys
+import zlib
 
 SIZES = (48, 32, 16)
 
@@ -145,8 +152,58 @@ def dib(pixels, bits):
     return header + table + image
 
 
-def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "Quorvane.ico")
+def render_rgba(size, scale=1.0, ground=None, samples=4):
+    """size x size pixels of (r, g, b, a), top row first: the tile drawn
+    scale times the image's size about its middle, on ground (r, g, b) or on
+    nothing (transparent)."""
+    drawn = size * scale  # the tile's size in pixels, which its lines' widths follow
+    rows = []
+    for j in range(size):
+        row = []
+        for i in range(size):
+            total = [0, 0, 0]
+            covered = 0
+            for sj in range(samples):
+                for si in range(samples):
+                    x = ((i + (si + 0.5) / samples) / size - 0.5) / scale + 0.5
+                    y = ((j + (sj + 0.5) / samples) / size - 0.5) / scale + 0.5
+                    colour = colour_at(x, y, drawn) or ground
+                    if colour is not None:
+                        covered += 1
+                        for k in range(3):
+                            total[k] += colour[k]
+            if covered == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(total[k] // covered for k in range(3)) + (round(255 * covered / samples ** 2),))
+        rows.append(row)
+    return rows
+
+
+def png(pixels):
+    """An 8-bit RGBA PNG of pixels (render_rgba's), each row unfiltered."""
+    size = len(pixels)
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+# The web site's icons: name, size, the tile's scale, the ground. The tile's
+# rounded square reaches 0.6 of its side from its middle (at its corners'
+# arcs), so drawn at 0.6 of the image it lies within the safe zone's circle,
+# 0.4 of the image from its middle.
+PNGS = (
+    ("icon-192.png", 192, 1.0, None),
+    ("icon-512.png", 512, 1.0, None),
+    ("icon-maskable-512.png", 512, 0.6, (31, 78, 121)),
+)
+
+
+def ico():
+    """The bytes of Quorvane.ico."""
     images = []
     for size in SIZES:
         pixels = render(size)
@@ -159,8 +216,16 @@ def main():
         colours = 16 if bits == 4 else 0
         entries += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
-    with open(output, "wb") as f:
-        f.write(directory + entries + b"".join(data for _, _, data in images))
+    return directory + entries + b"".join(data for _, _, data in images)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(folder, "Quorvane.ico"), "wb") as f:
+        f.write(ico())
+    for name, size, scale, ground in PNGS:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(png(render_rgba(size, scale, ground)))
 
 
 if __name__ == "__main__":

@@ -4,8 +4,9 @@
 #   Quorvane-VERSION-win32.zip            Quorvane.exe, tracks2plt.exe, Quorvane.html,
 #                                         readme.txt, license.txt
 #   Quorvane-VERSION-setup.exe            the same, installed by an NSIS installer
-#   Quorvane-VERSION-web.zip              Quorvane.html, the page, for any computer;
-#                                         license.txt
+#   Quorvane-VERSION-web.zip              the page as a web site, for any static host:
+#                                         index.html, manifest.webmanifest, sw.js,
+#                                         the icons; license.txt
 #   quorvane_VERSION-REVISION_ARCH.deb    tracks2plt, its manual page, the licence
 #                                         in debian/copyright
 # What goes into them besides the programs is in packaging/. The Debian
@@ -31,9 +32,11 @@ cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw.cmake >/dev/null
 cmake --build "$tree" -j "$(nproc)" --target Quorvane tracks2plt
 
-# The page, one file: the core compiled to WebAssembly, without the tests.
+# The page, one file, and the same page as a web site: the core compiled to
+# WebAssembly, without the tests.
 configure_and_build_web release-web -DQUORVANE_TESTS=OFF
 page=$QUORVANE_BUILD_ROOT/release-web/Quorvane.html
+site=$QUORVANE_BUILD_ROOT/release-web/site
 
 header=$tree/generated/quorvane_version.h
 version=$(sed -n 's/^#define QUORVANE_VERSION "\(.*\)"$/\1/p' "$header")
@@ -43,7 +46,7 @@ done | paste -sd.)
 echo "package: Quorvane $version"
 
 rm -rf "$stage"
-mkdir -p "$stage/win32" "$stage/deb" "$dist"
+mkdir -p "$stage/win32" "$stage/web" "$stage/deb" "$dist"
 rm -f "$dist"/Quorvane-*-win32.zip "$dist"/Quorvane-*-setup.exe "$dist"/Quorvane-*-web.zip "$dist"/quorvane_*.deb
 
 files=$stage/win32
@@ -62,7 +65,11 @@ touch -d "@$epoch" "$files"/*
 
 zip_file=$dist/Quorvane-$version-win32.zip
 (cd "$files" && TZ=UTC zip -X -q "$zip_file" Quorvane.exe tracks2plt.exe Quorvane.html readme.txt license.txt)
-(cd "$files" && TZ=UTC zip -X -q "$dist/Quorvane-$version-web.zip" Quorvane.html license.txt)
+site_files=(index.html manifest.webmanifest sw.js icon-192.png icon-512.png icon-maskable-512.png)
+for name in "${site_files[@]}"; do cp "$site/$name" "$stage/web/"; done
+cp "$files/license.txt" "$stage/web/"
+touch -d "@$epoch" "$stage/web"/*
+(cd "$stage/web" && TZ=UTC zip -X -q "$dist/Quorvane-$version-web.zip" "${site_files[@]}" license.txt)
 
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_FOUR="$version_four" \
   -DFILES="$files" -DOUTFILE="$dist/Quorvane-$version-setup.exe" packaging/windows/installer.nsi

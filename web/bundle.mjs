@@ -6,11 +6,17 @@
 // bundled by esbuild, under a Content-Security-Policy
 // that lets nothing but map tiles leave the page.
 //
-//   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html
+// With --site DIR, the same page also as a web site in DIR, to be put on a
+// static host: index.html (the page linking its manifest and icon, under a
+// policy that also lets it have them and its service worker),
+// manifest.webmanifest, the icons (drawn by res/make_icon.py) and sw.js, the
+// service worker (src/service_worker/service_worker.js and what it imports).
+//
+//   node bundle.mjs --core quorvane_core.js --version 1.0.0.1 --out Quorvane.html [--site DIR]
 //
 // The core's WebAssembly is read from beside its loader (quorvane_core.wasm).
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -18,7 +24,7 @@ import { build } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { values: options } = parseArgs({
-  options: { core: { type: 'string' }, version: { type: 'string' }, out: { type: 'string' } },
+  options: { core: { type: 'string' }, version: { type: 'string' }, out: { type: 'string' }, site: { type: 'string' } },
 });
 for (const name of ['core', 'version', 'out']) {
   if (!options[name]) throw new Error(`bundle.mjs: --${name} is missing`);
@@ -63,13 +69,13 @@ const leafletGlobal = {
     build.onLoad({ filter: /^leaflet$/, namespace: 'global' }, () => ({ contents: 'module.exports = L;', loader: 'js' }));
   },
 };
-const bundled = async (entry) => (await build({
+const bundled = async (entry, plugins = []) => (await build({
   entryPoints: [join(here, 'src', entry)],
   absWorkingDir: here,
   bundle: true,
   format: 'iife',
   banner: { js: "'use strict';" },
-  plugins: [leafletGlobal],
+  plugins: [leafletGlobal, ...plugins],
   charset: 'utf8',
   write: false,
   logLevel: 'error',
@@ -84,14 +90,16 @@ const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('pag
 
 // The worker runs from a Blob URL made of its script (a page opened from disk
 // may start no worker from a file) and inherits this policy: its WebAssembly
-// needs 'wasm-unsafe-eval'.
-const policy = [
+// needs 'wasm-unsafe-eval'. The site's page also has its manifest, its icon
+// and its service worker from its own origin.
+const policy = (site) => [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
-  'worker-src blob:',
+  site ? "worker-src blob: 'self'" : 'worker-src blob:',
   `style-src ${hash(style)}`,
-  `img-src ${tileOrigins} data:`,
+  `img-src ${tileOrigins} data:${site ? " 'self'" : ''}`,
   `connect-src ${tileOrigins}`,
+  ...(site ? ["manifest-src 'self'"] : []),
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
@@ -100,12 +108,86 @@ const policy = [
 const licence = read(leaflet, '..', 'LICENSE').replace(/\r\n?/g, '\n').trim();
 if (licence.includes('--')) throw new Error('bundle.mjs: the licence does not fit in an HTML comment');
 
-const page = read(here, 'src', 'page', 'page.html')
+const page = (site, links) => read(here, 'src', 'page', 'page.html')
   .replace('@LICENCE@', () => licence)
-  .replace('@POLICY@', () => policy)
+  .replace('@POLICY@', () => policy(site))
+  .replace('@LINKS@', () => links)
   .replaceAll('@VERSION@', () => options.version)
   .replace('@STYLE@', () => style)
   .replace('@WORKER@', () => worker)
   .replace('@CORE@', () => coreWasm)
   .replace('@SCRIPT@', () => script);
-writeFileSync(options.out, page);
+writeFileSync(options.out, page(false, [
+  '<!-- No icon to fetch: a browser would ask the server for /favicon.ico. -->',
+  '<link rel="icon" href="data:,">',
+].join('\n')));
+if (options.site) await writeSite(options.site);
+
+// The site in folder: its files, then the service worker that keeps them,
+// whose cache is named by the version and their hash.
+async function writeSite(folder) {
+  const { kTexts } = await import('./src/page/texts.js');
+  const { kShareAction, kShareField, kSiteCachePrefix } = await import('./src/shared/site.js');
+  const css = read(here, 'src', 'page', 'page.css');
+  const colour = (rule) => {
+    const found = css.match(new RegExp(`^${rule} \\{[^}]*\\bbackground: (#[0-9a-f]{6})`, 'm'));
+    if (!found) throw new Error(`bundle.mjs: page.css gives ${rule} no background colour`);
+    return found[1];
+  };
+  const theme = colour('header');
+  const icons = [
+    { src: 'icon-192.png', sizes: '192x192', type: 'image/png', purpose: 'any' },
+    { src: 'icon-512.png', sizes: '512x512', type: 'image/png', purpose: 'any' },
+    { src: 'icon-maskable-512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable' },
+  ];
+  // Russian first, the language of most of its users; English as the
+  // manifest's localized members give it, where a browser reads them.
+  const manifest = {
+    id: './',
+    name: 'Quorvane',
+    short_name: 'Quorvane',
+    description: kTexts.ru.tagline,
+    description_localized: { en: kTexts.en.tagline },
+    lang: 'ru',
+    dir: 'ltr',
+    start_url: './',
+    scope: './',
+    display: 'standalone',
+    theme_color: theme,
+    background_color: colour('body'),
+    icons,
+    share_target: {
+      action: kShareAction,
+      method: 'POST',
+      enctype: 'multipart/form-data',
+      params: { files: [{ name: kShareField, accept: ['.bin', 'application/octet-stream'] }] },
+    },
+    file_handlers: [{ action: './', accept: { 'application/octet-stream': ['.bin'] } }],
+  };
+  const files = new Map([
+    ['index.html', page(true, [
+      '<link rel="manifest" href="manifest.webmanifest">',
+      '<link rel="icon" href="icon-192.png" sizes="192x192" type="image/png">',
+      '<link rel="apple-touch-icon" href="icon-maskable-512.png">',
+      `<meta name="theme-color" content="${theme}">`,
+    ].join('\n'))],
+    ['manifest.webmanifest', JSON.stringify(manifest, null, 2) + '\n'],
+    ...icons.map(({ src }) => [src, readFileSync(join(here, '..', 'res', src))]),
+  ]);
+  const content = createHash('sha256');
+  for (const [name, bytes] of files) content.update(name).update('\0').update(bytes);
+  const cacheName = `${kSiteCachePrefix}${options.version}-${content.digest('hex').slice(0, 16)}`;
+  // The worker's build module (src/service_worker/build.js) as this build has it.
+  const siteBuild = {
+    name: 'site-build',
+    setup(build) {
+      build.onLoad({ filter: /[\\/]service_worker[\\/]build\.js$/ }, () => ({ loader: 'js', contents: [
+        `export const kCacheName = ${JSON.stringify(cacheName)};`,
+        `export const kSiteFiles = ${JSON.stringify([...files.keys()])};`,
+      ].join('\n') }));
+    },
+  };
+  files.set('sw.js', await bundled('service_worker/service_worker.js', [siteBuild]));
+  mkdirSync(folder, { recursive: true });
+  for (const [name, bytes] of files) writeFileSync(join(folder, name), bytes);
+}

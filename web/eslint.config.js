@@ -9,6 +9,7 @@ export default [
   js.configs.recommended,
   { files: ['src/page/**/*.js', 'src/shared/**/*.js'], languageOptions: { globals: globals.browser } },
   { files: ['src/worker/**/*.js'], languageOptions: { globals: { ...globals.worker, QuorvaneCore: 'readonly' } } },
+  { files: ['src/service_worker/**/*.js'], languageOptions: { globals: globals.serviceworker } },
   { files: ['tests/**/*.mjs', '*.mjs', '*.js'], languageOptions: { globals: globals.node } },
   // What the tests run in a page: the page's globals.
   { files: ['tests/**/*.mjs'], languageOptions: { globals: { ...globals.browser, ...globals.node } } },

@@ -5,9 +5,9 @@
 #   alone, the read-me and the licence for Notepad; the end-to-end driver of
 #   WINDOWS_TREE works its Quorvane.exe through a conversion, and its
 #   tracks2plt.exe converts the sample to the bytes of the native build's
-#   (NATIVE_TREE); its page and licence are the web zip's;
-# - the web zip: its page converts the sample in chromium to the native
-#   build's bytes;
+#   (NATIVE_TREE); its licence is the web zip's;
+# - the web zip: the site's files and the licence; its page, opened from
+#   disk, converts the sample in chromium to the native build's bytes;
 # - the installer, in a Wine prefix of its own: silent install (the zip's
 #   files), the shortcuts (Start menu, Send To, the page's), the uninstall
 #   entry, the installed program starts; the silent uninstall leaves nothing
@@ -163,13 +163,16 @@ check "Quorvane.exe of the zip: its resources, and a conversion driven end to en
 web_unpacked=$work/web
 mkdir "$web_unpacked"
 check "the web zip unpacks into an empty folder" unzip -q "$web_zip" -d "$web_unpacked"
-web_zip_as_windows_zip() {
-  [ "$(cd "$web_unpacked" && LC_ALL=C ls | paste -sd' ')" = "Quorvane.html license.txt" ] || return 1
-  cmp "$web_unpacked/Quorvane.html" "$unpacked/Quorvane.html" && cmp "$web_unpacked/license.txt" "$unpacked/license.txt"
+web_zip_as_site() {
+  local listed
+  listed=$(cd "$web_unpacked" && LC_ALL=C ls | paste -sd' ')
+  echo "$listed"
+  [ "$listed" = "icon-192.png icon-512.png icon-maskable-512.png index.html license.txt manifest.webmanifest sw.js" ] || return 1
+  cmp "$web_unpacked/license.txt" "$unpacked/license.txt"
 }
-check "the web zip holds the page and the licence, those of the Windows zip" web_zip_as_windows_zip
+check "the web zip holds the site (its page, manifest, icons, service worker) and the Windows zip's licence" web_zip_as_site
 check "its page converts the sample in chromium to the native build's bytes" \
-  converts_like_native node "$repo/web/tests/convert_in_page.mjs" "$web_unpacked/Quorvane.html"
+  converts_like_native node "$repo/web/tests/convert_in_page.mjs" "$web_unpacked/index.html"
 
 # --- The installer -------------------------------------------------------
 # A prefix of its own, made afresh: it must end as it began.

@@ -13,19 +13,18 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { kCapabilities, kTileHosts } from './engines.mjs';
 import {
-  closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sharingBrowser, skipWithout, sourceRoot, useEngine,
+  axeViolations as violations, closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sharingBrowser, skipWithout,
+  sourceRoot, useEngine,
 } from './page_support.mjs';
 
 const pagePath = process.env.QUORVANE_PAGE;
 const tracks2plt = process.env.QUORVANE_TRACKS2PLT;
 assert.ok(pagePath && tracks2plt, 'QUORVANE_PAGE and QUORVANE_TRACKS2PLT name the page and tracks2plt');
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const can = kCapabilities[engineName];
 
 // Two files: the sample, converted, and one without tracks, its row failed.
@@ -46,17 +45,6 @@ writeFileSync(kSpike, glitchyWalk(3000, { spikeAt: 1500 }));
 const engine = useEngine();
 after(() => rmSync(folder, { recursive: true }));
 
-// axe-core's violations on the page as it is now: "rule: target, ..." each.
-async function violations(page) {
-  await page.run(axeSource);
-  const found = await page.evaluate(async () => {
-    const outcome = await window.axe.run(document, {
-      runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] });
-    return outcome.violations.map((violation) =>
-      `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
-  });
-  return found;
-}
 
 describe('axe-core: WCAG 2.2 AA and best practice', () => {
   test('the empty page', async () => {

@@ -7,7 +7,9 @@
 //
 // openSite() puts the page where a user would open it: a folder of its own,
 // opened from disk (file://) or served by an http://127.0.0.1 server started
-// here. launch() starts an engine; engine.open() a fresh page in it, with map
+// here; serveSite() serves the page's web site (index.html and the files
+// beside it) as a static host does, and diskSite() opens it from disk.
+// launch() starts an engine; engine.open() a fresh page in it, with map
 // tiles answered (by the driver where it can intercept requests, else by a
 // proxy of the test's own that the browser is given), refused as a server
 // refuses, or refused as offline: no test reaches the network. What a driver
@@ -31,11 +33,12 @@ export const kOrigins = ['file', 'http'];
 // What each engine's driver can do: list every request the page makes (and
 // answer them), run a script before the page's own, hear the console, set a
 // folder on a folder input, and speak DevTools (a file chooser's event, the
-// keyboard as the browser's own, emulated media).
+// keyboard as the browser's own, emulated media), and open a page in a
+// browser profile of its own (not incognito: what installing needs).
 export const kCapabilities = {
-  chromium: { requests: true, initScript: true, console: true, folderInput: true, devTools: true },
-  firefox: { requests: true, initScript: true, console: true, folderInput: false, devTools: false },
-  webkit: { requests: false, initScript: false, console: false, folderInput: false, devTools: false },
+  chromium: { requests: true, initScript: true, console: true, folderInput: true, devTools: true, profile: true },
+  firefox: { requests: true, initScript: true, console: true, folderInput: false, devTools: false, profile: false },
+  webkit: { requests: false, initScript: false, console: false, folderInput: false, devTools: false, profile: false },
 };
 
 // Map tiles of the page's two servers, OpenStreetMap's and OpenTopoMap-R's,
@@ -140,12 +143,79 @@ export async function openSite(pagePath, origin) {
   return {
     origin,
     url: base + 'Quorvane.html',
+    // The URLs the page may ask for of its own site: itself alone.
+    passes: (url) => url === base + 'Quorvane.html',
     blankUrl: base + 'blank.html',
     phoneUrl: (phone) => base + `phone-${phone.width}.html`,
     close: async () => {
       if (server) await new Promise((done) => server.close(done));
       rmSync(folder, { recursive: true, force: true });
     },
+  };
+}
+
+// The types a static host gives the site's files.
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.png': 'image/png',
+                 '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8' };
+
+// The site in folder (bundle.mjs --site), served by an http://127.0.0.1
+// server of its own under path (/quorvane/: a host's folder, not its root),
+// as a static host serves a folder: a file by its name, the folder by its
+// index.html; pages, { name: html }, the test's own pages beside the site's
+// files (blank.html, a page that asks for nothing, among them). url is the
+// site's (its scope's); stop() cuts it off the network (the server closed,
+// every connection too); serve(other) serves another folder in its place
+// (a new build put on the host).
+export async function serveSite(folder, { path = '/quorvane/', pages = {} } = {}) {
+  let served = folder;
+  const own = { 'blank.html': '<!DOCTYPE html>\n<title>blank</title>\n', ...pages };
+  const server = createServer((request, response) => {
+    const asked = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const name = asked.startsWith(path) ? asked.slice(path.length) || 'index.html' : null;
+    const file = name !== null && /^[\w.-]+$/.test(name) ? join(served, name) : null;
+    const type = name && kTypes[name.slice(name.lastIndexOf('.'))];
+    if (name !== null && Object.hasOwn(own, name)) {
+      response.writeHead(200, { 'Content-Type': kTypes['.html'], 'Cache-Control': 'no-cache' }).end(own[name]);
+    } else if (file && type && statSync(file, { throwIfNoEntry: false })?.isFile()) {
+      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' }).end(readFileSync(file));
+    } else {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const base = `http://127.0.0.1:${server.address().port}${path}`;
+  const stop = () => new Promise((done) => {
+    if (!server.listening) return done();
+    server.close(done);
+    server.closeAllConnections();
+  });
+  return {
+    origin: 'http',
+    url: base,
+    passes: (url) => url.startsWith(base),
+    blankUrl: base + 'blank.html',
+    pageUrl: (name) => base + name,
+    phoneUrl: () => { throw new Error('the served site has no phone frames'); },
+    stop,
+    serve: (other) => { served = other; },
+    close: stop,
+  };
+}
+
+// The site in folder (bundle.mjs --site), copied into a folder of its own
+// beside a blank.html and opened from disk: its index.html.
+export function diskSite(folder) {
+  const copy = mkdtempSync(join(tmpdir(), 'quorvane-site-'));
+  for (const name of readdirSync(folder)) copyFileSync(join(folder, name), join(copy, name));
+  writeFileSync(join(copy, 'blank.html'), '<!DOCTYPE html>\n<title>blank</title>\n');
+  const base = pathToFileURL(copy).href + '/';
+  return {
+    origin: 'file',
+    url: base + 'index.html',
+    passes: (url) => url.startsWith(base),
+    blankUrl: base + 'blank.html',
+    phoneUrl: () => { throw new Error('the site has no phone frames'); },
+    close: async () => rmSync(copy, { recursive: true, force: true }),
   };
 }
 
@@ -194,7 +264,8 @@ class Page {
     this.engine = engine;
     this.driverErrors = [];   // console errors, CSP reports and uncaught errors, where the driver hears them
     this.requests = null;     // every URL asked for, where the driver sees them
-    this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null)
+    this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null),
+                              // where the driver tells, byServiceWorker: whether a service worker asked
   }
 
   // Polls fn(arg) in the page until it is true.
@@ -301,8 +372,8 @@ class DownloadFolder {
 // ---- chromium, by playwright-core ----
 
 class ChromiumPage extends Page {
-  async start(site, { locale, phone, tiles, initScript, reducedMotion }) {
-    const { devices } = require('playwright-core');
+  async start(site, { locale, phone, tiles, initScript, reducedMotion, profile }) {
+    const { chromium, devices } = require('playwright-core');
     let screen = { viewport: kDesk };
     if (phone) {
       screen = devices[phone] ? { ...devices[phone] } : {
@@ -310,15 +381,24 @@ class ChromiumPage extends Page {
         deviceScaleFactor: kPhones[phone].scale, isMobile: true, hasTouch: true };
       delete screen.defaultBrowserType;  // a device of any browser, shown in this chromium
     }
-    this.context = await this.engine.browser.newContext({ ...screen, locale, acceptDownloads: true,
-                                                          reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+    const settings = { ...screen, locale, acceptDownloads: true, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' };
+    // A profile of its own is a browser of its own: a context of the
+    // browser's is incognito, where nothing can be installed.
+    if (profile) {
+      this.profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
+      this.context = await chromium.launchPersistentContext(this.profile, { ...settings, executablePath: kChromium,
+                                                                            args: ['--no-sandbox'] });
+    } else {
+      this.context = await this.engine.browser.newContext(settings);
+    }
     if (initScript) await this.context.addInitScript(initScript.script, initScript.argument);
     this.requests = [];
     await this.context.route('**/*', async (route) => {
       const url = route.request().url();
-      if (url === site.url) return route.continue();
+      if (site.passes(url)) return route.continue();
       if (!kTile.test(url)) return route.abort();
-      this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null) });
+      this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null),
+                               byServiceWorker: Boolean(route.request().serviceWorker()) });
       const status = tileStatus(tiles, url);
       return status === null ? route.abort() : route.fulfill({ status, headers: kTileHeaders, body: kTilePng });
     });
@@ -337,6 +417,7 @@ class ChromiumPage extends Page {
 
   evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
   run(source) { return this.raw.evaluate(source); }
+  async goto(url) { await this.raw.goto(url); }
   waitFor(fn, arg = null, { timeout = 30000 } = {}) {
     return this.raw.waitForFunction(fn, arg, { timeout, polling: 50 });
   }
@@ -363,7 +444,22 @@ class ChromiumPage extends Page {
       name: download.suggestedFilename(), bytes: readFileSync(await download.path()) })));
   }
   screenshot(path, { fullPage = false } = {}) { return this.raw.screenshot({ path, fullPage, scale: 'css' }); }
-  close() { return this.context.close(); }
+  // What DevTools finds missing for the page to be installed, and the
+  // errors of its manifest: { installability: [...], manifest: [...] }.
+  async installability() {
+    const devTools = await this.context.newCDPSession(this.raw);
+    try {
+      const { installabilityErrors } = await devTools.send('Page.getInstallabilityErrors');
+      const { errors } = await devTools.send('Page.getAppManifest');
+      return { installability: installabilityErrors, manifest: errors };
+    } finally {
+      await devTools.detach();
+    }
+  }
+  async close() {
+    await this.context.close();
+    if (this.profile) rmSync(this.profile, { recursive: true, force: true });
+  }
 }
 
 class Chromium {
@@ -434,6 +530,7 @@ class FirefoxPage extends Page {
 
   evaluate(fn, arg = null) { return this.raw.evaluate(fn, arg); }
   run(source) { return this.raw.evaluate(source); }
+  async goto(url) { await this.raw.goto(url); }
   async setFiles(selector, paths) {
     const input = await this.raw.$(selector);
     await input.uploadFile(...[paths].flat());
@@ -647,6 +744,7 @@ class WebKitPage extends Page {
   }
 
   evaluate(fn, arg = null) { return this.driver.executeScript(`return (${fn})(arguments[0]);`, arg); }
+  goto(url) { return this.driver.get(url); }
   run(source) { return this.driver.executeScript(source); }
   async element(selector) {
     const { By } = require('selenium-webdriver');
@@ -806,7 +904,9 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // tile server's tiles answered with that status, as a server that refuses
 // the page answers, the others answered), initScript
 // ({ script, argument }, run before the page's own, where can.initScript),
-// reducedMotion (the person asks for less motion, where can.devTools) }.
+// reducedMotion (the person asks for less motion, where can.devTools),
+// profile (a browser profile of its own, not incognito, as installing asks,
+// where can.profile), site (another site than launch's, serveSite's) }.
 // closePages() closes those still open, resolving to the errors they met. Firefox and WebKit take their
 // language from the browser's settings, so a browser is started for each
 // locale asked for.
@@ -830,8 +930,9 @@ export async function launch(name, site) {
     version: first.version,
     can: kCapabilities[name],
     site,
-    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null, reducedMotion = false } = {}) => {
-      const page = await (await instance(locale)).open(site, { locale, phone, tiles, initScript, reducedMotion });
+    open: async ({ locale = 'en-US', phone = null, tiles = true, initScript = null, reducedMotion = false, profile = false,
+                   site: at = site } = {}) => {
+      const page = await (await instance(locale)).open(at, { locale, phone, tiles, initScript, reducedMotion, profile });
       pages.add(page);
       // A wait in vain says what the page was still waiting for.
       const waitFor = page.waitFor.bind(page);

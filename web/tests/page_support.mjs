@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { kCapabilities, launch, openSite } from './engines.mjs';
 
@@ -137,6 +138,19 @@ export function useEngine() {
     await held.site?.close();
   });
   return { open: (options) => held.engine.open(options), site: () => held.site };
+}
+
+// axe-core's violations (WCAG 2.2 AA and best practice) on the page as it
+// is now: "rule (impact): target, ..." each.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function axeViolations(page) {
+  await page.run(axeSource);
+  return page.evaluate(async () => {
+    const outcome = await window.axe.run(document, {
+      runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] });
+    return outcome.violations.map((violation) =>
+      `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+  });
 }
 
 // The background maps in the order the page's layers control lists them.

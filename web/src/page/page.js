@@ -1,9 +1,12 @@
-// The page: takes files and folders (src/page/pickers.js), has its workers
+// The page: takes files and folders (src/page/pickers.js, and those the
+// system gives an installed site, src/page/given.js), has its workers
 // look at them and convert them with the core (src/page/pool.js,
 // src/page/list.js, src/page/files.js, src/page/whole.js), shows what came
 // of each file (src/page/rows.js) and draws the tracks
-// (src/page/map_view.js, src/page/drawing.js). Nothing here reads a record,
-// counts or formats a track: every figure comes from the core's report.
+// (src/page/map_view.js, src/page/drawing.js); as a site, it has its
+// service worker keep it offline (src/page/site.js). Nothing here reads a
+// record, counts or formats a track: every figure comes from the core's
+// report.
 // This file joins them: the batch's own controls, Simplify and the mending
 // options, the languages, and what the page holds as its tests read it.
 import { showNotice } from './announcer.js';
@@ -16,17 +19,21 @@ import { currentLanguage, languageChanged, setLanguage, text } from './language.
 import { mapView } from './map_view.js';
 import { TrackLine } from './track_canvas.js';
 import { watchMending } from './mending.js';
+import { takeGivenFiles } from './given.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
 import { shareButtonAfter, sharesFiles } from './share.js';
 import { watchSimplify } from './simplify.js';
+import { startSite } from './site.js';
 import { clickMergedDownload, clickMergedShare, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
 
 watchSimplify(remake);
 watchMending(remake);
 const pickers = startPickers(addFiles);
+startSite();
+takeGivenFiles(pickers.given);
 
 // The converter started, or this browser cannot run it: said above the list.
 converter.changed.push(() => {

@@ -206,6 +206,11 @@ export function startPickers(add) {
   });
 
   return {
+    // Files the system gives (shared into the page, opened with it), added
+    // as picked files are.
+    /** @param {Promise<File[]>} files */
+    given: (files) => addWhenFound(files.then((each) => ({ found: each.map((file) => ({ file, path: file.name })),
+                                                          unreadable: [] }))),
     // Clear: what is still being found is not added.
     cleared: () => { ++cleared; },
     // The additions still being found.

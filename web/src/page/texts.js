@@ -117,6 +117,7 @@ export const kTexts = {
     problemOtherFormat: 'A file in {reason} format, not a tracks.bin: nothing to convert.',
     folderUnreadable: 'The folder {folder} could not be read ({reason}).',
     zipNothing: 'No file of the list could be converted: there is nothing to zip.',
+    newVersion: 'A new version of Quorvane is ready: reload the page to use it.',
   },
   ru: {
     title: 'Quorvane: tracks.bin в PLT, GPX, KML и GeoJSON',
@@ -220,5 +221,6 @@ export const kTexts = {
     problemOtherFormat: 'Файл в формате {reason}, а не tracks.bin: конвертировать нечего.',
     folderUnreadable: 'Папку {folder} не удалось прочитать ({reason}).',
     zipNothing: 'Ни один файл списка не удалось перевести: складывать в архив нечего.',
+    newVersion: 'Вышла новая версия Quorvane: обновите страницу, чтобы открыть её.',
   },
 };
