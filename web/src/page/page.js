@@ -19,6 +19,7 @@ import { watchMending } from './mending.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
+import { findStreamedSaving } from './saved_stream.js';
 import { watchSimplify } from './simplify.js';
 import { clickMergedDownload, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
@@ -26,6 +27,7 @@ import { converter, workers } from './pool.js';
 watchSimplify(remake);
 watchMending(remake);
 const pickers = startPickers(addFiles);
+findStreamedSaving();
 
 // The converter started, or this browser cannot run it: said above the list.
 converter.changed.push(() => {
