@@ -91,14 +91,15 @@ const script = '\n' + inlinable([read(leaflet, 'leaflet.js'), await bundled('pag
 // The worker runs from a Blob URL made of its script (a page opened from disk
 // may start no worker from a file) and inherits this policy: its WebAssembly
 // needs 'wasm-unsafe-eval'. The site's page also has its manifest, its icon
-// and its service worker from its own origin.
+// and its service worker from its own origin, and reads back from there the
+// probe of a download saved as it is made.
 const policy = (site) => [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   site ? "worker-src blob: 'self'" : 'worker-src blob:',
   `style-src ${hash(style)}`,
   `img-src ${tileOrigins} data:${site ? " 'self'" : ''}`,
-  `connect-src ${tileOrigins}`,
+  `connect-src ${tileOrigins}${site ? " 'self'" : ''}`,
   ...(site ? ["manifest-src 'self'"] : []),
   "base-uri 'none'",
   "form-action 'none'",

@@ -23,6 +23,7 @@ import { takeGivenFiles } from './given.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
+import { findStreamedSaving } from './saved_stream.js';
 import { shareButtonAfter, sharesFiles } from './share.js';
 import { watchSimplify } from './simplify.js';
 import { startSite } from './site.js';
@@ -34,6 +35,7 @@ watchMending(remake);
 const pickers = startPickers(addFiles);
 startSite();
 takeGivenFiles(pickers.given);
+findStreamedSaving();
 
 // The converter started, or this browser cannot run it: said above the list.
 converter.changed.push(() => {

@@ -5,7 +5,7 @@
 // (logs.zip, tracks_bin.zip). Each function takes the run (src/page/batch.js)
 // it works for.
 import { kFormats } from '../shared/messages.js';
-import { makeZip, windowsEntryNames } from '../shared/zip.js';
+import { ZipWriter, makeZip, windowsEntryNamer } from '../shared/zip.js';
 import { announce, showBatchProblem } from './announcer.js';
 import { Whole, batch, namesOf } from './batch.js';
 import { element } from './dom.js';
@@ -13,6 +13,7 @@ import { MadeOnce, clickDownload, unoffer } from './downloads.js';
 import { downloadOf, lookAt } from './files.js';
 import { text } from './language.js';
 import { rows } from './rows.js';
+import { saveStreamed, streamedSaver } from './saved_stream.js';
 import { clickShare } from './share.js';
 import { refusedSimplify } from './simplify.js';
 import { Cancelled, Failure, failureOf, live, workers } from './pool.js';
@@ -22,9 +23,13 @@ import { Cancelled, Failure, failureOf, live, workers } from './pool.js';
  * @typedef {import('./batch.js').Entry} Entry
  * @typedef {import('./batch.js').Look} Look
  * @typedef {import('../shared/messages.js').Format} Format
+ * @typedef {import('../shared/zip.js').ZipEntry} ZipEntry
  */
 
 const kZipOfferedMs = 60 * 1000;  // how long a zip stays offered after its download started
+// Files whose zip entries are made ahead of those being saved, as a zip is
+// saved as it is made: enough to keep every worker busy.
+const kZipFilesAhead = 8;
 
 /** @param {Format} format */
 const mergedLink = (format) => /** @type {HTMLAnchorElement} */ (element(`[data-merged="${format}"]`));
@@ -162,11 +167,35 @@ export async function downloadAll(currentRun) {
   }
 }
 
+// Each file's zip entries, in the order of files, by entriesOf: at most
+// ahead files' jobs at once beyond the one given next.
+/**
+ * @template T
+ * @param {Entry[]} files
+ * @param {number} ahead
+ * @param {(entry: Entry, index: number) => Promise<T>} entriesOf
+ * @returns {AsyncGenerator<T>}
+ */
+async function* inOrder(files, ahead, entriesOf) {
+  /** @type {Promise<T>[]} */
+  const jobs = [];
+  for (let index = 0; index < files.length; ++index) {
+    for (let next = jobs.length; next < Math.min(files.length, index + 1 + ahead); ++next) {
+      jobs.push(entriesOf(files[next], next));
+      // Awaited in its turn: its failure is not one the page missed.
+      jobs[next].catch(() => {});
+    }
+    yield await jobs[index];
+  }
+}
+
 // The zip of every file of owned that converts, made for whole and saved;
 // never an empty one. Each file's entries are made by the worker that
 // converts it, side by side, deflated as the core writes them: no text is
 // held but what was compressed, and a file's downloads made for its row
-// are not read again.
+// are not read again. Where the engine saves a download as it is made
+// (src/page/saved_stream.js), the entries go to it in their turn, a few
+// files made ahead; elsewhere they are joined into one Blob.
 /**
  * @param {Run} owned
  * @param {Whole} whole
@@ -186,8 +215,9 @@ async function saveZip(owned, whole, working) {
   }
   live(whole.owner);
   for (const entry of entries) if (!files.includes(entry)) failed.add(entry);
+  const saver = await streamedSaver();
   const progress = files.map(() => 0);
-  const made = await Promise.all(files.map(async (entry, index) => {
+  const made = inOrder(files, saver ? kZipFilesAhead : files.length, async (entry, index) => {
     const state = owned.state(entry);
     try {
       const { entries: zipped } = await workers.run({
@@ -197,6 +227,7 @@ async function saveZip(owned, whole, working) {
         progress[index] = fraction;
         working.value = progress.reduce((sum, each) => sum + each, 0) / files.length;
       });
+      live(whole.owner);
       return zipped;
     } catch (error) {
       const failure = failureOf(error);
@@ -206,21 +237,38 @@ async function saveZip(owned, whole, working) {
       if (entry.shown && entry.shown.state === state) rows.describe(entry, state, owned.making);
       return [];
     }
-  }));
-  live(whole.owner);
-  const zipped = made.flat();
-  if (zipped.length === 0) {
+  });
+  const name = `${batchStem(owned)}.zip`;
+  const saved = saver ? await saveZipStreamed(saver, name, made) : await saveZipBlob(whole, name, made);
+  if (!saved) {
     showBatchProblem(text('zipNothing'));
-    return;
+  } else if (failed.size > 0) {
+    showBatchProblem(text('zipWithout', { files: entries.filter((entry) => failed.has(entry)).map((entry) => entry.name).join(', ') }));
+  } else {
+    announce(text('zipSaved', { name }));
   }
-  const names = windowsEntryNames(zipped.map((entry) => entry.name));
-  const zip = makeZip(zipped.map((entry, i) => ({ ...entry, name: names[i] })));
+}
+
+// The zip of made, a Blob, saved as name, offered for a while for the
+// download to read; false if it would be empty.
+/**
+ * @param {Whole} whole
+ * @param {string} name
+ * @param {AsyncGenerator<ZipEntry[]>} made
+ */
+async function saveZipBlob(whole, name, made) {
+  /** @type {ZipEntry[]} */
+  const zipped = [];
+  for await (const each of made) zipped.push(...each);
+  if (zipped.length === 0) return false;
+  const named = windowsEntryNamer();
+  const zip = makeZip(zipped.map((entry) => ({ ...entry, name: named(entry.name) })));
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   const url = URL.createObjectURL(zip);
   whole.zipUrl = url;
   const link = document.createElement('a');
   link.href = url;
-  link.download = `${batchStem(owned)}.zip`;
+  link.download = name;
   document.body.append(link);
   link.click();
   link.remove();
@@ -230,9 +278,36 @@ async function saveZip(owned, whole, working) {
       whole.zipUrl = null;
     }
   }, kZipOfferedMs);
-  if (failed.size > 0) {
-    showBatchProblem(text('zipWithout', { files: entries.filter((entry) => failed.has(entry)).map((entry) => entry.name).join(', ') }));
-  } else {
-    announce(text('zipSaved', { name: link.download }));
+  return true;
+}
+
+// The zip of made saved as name through saver as it is made, from the
+// first file with entries on (none: false, and nothing saved).
+/**
+ * @param {ServiceWorker} saver
+ * @param {string} name
+ * @param {AsyncGenerator<ZipEntry[]>} made
+ */
+async function saveZipStreamed(saver, name, made) {
+  /** @type {IteratorResult<ZipEntry[]>} */
+  let first;
+  do first = await made.next(); while (!first.done && first.value.length === 0);
+  if (first.done) return false;
+  const writer = new ZipWriter();
+  const named = windowsEntryNamer();
+  /** @param {ZipEntry[]} zipped */
+  async function* piecesOf(zipped) {
+    for (const entry of zipped) {
+      const reader = new Blob(writer.add({ ...entry, name: named(entry.name) })).stream().getReader();
+      for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
+    }
   }
+  async function* pieces() {
+    yield* piecesOf(first.value);
+    for await (const zipped of made) yield* piecesOf(zipped);
+    const reader = new Blob(writer.end()).stream().getReader();
+    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
+  }
+  await saveStreamed(saver, name, 'application/zip', pieces());
+  return true;
 }

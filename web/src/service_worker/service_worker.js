@@ -1,12 +1,14 @@
 // The site's service worker (sw.js beside the page): keeps the site's files
 // in a cache of this build's own and answers the page's requests from it,
 // so that the page opens offline; takes the files shared into the page
-// (src/service_worker/share_target.js). Each route answers the requests it
+// (src/service_worker/share_target.js) and answers the downloads the page
+// saves as it makes them (src/service_worker/saves.js). Each route answers the requests it
 // takes; a request none takes goes to the network as if there were no
 // worker. Map tiles (another origin's) are never taken: the browser's HTTP
 // cache keeps what their servers let it.
 import { kSharedCache, kSiteCachePrefix } from '../shared/site.js';
 import { kCacheName, kSiteFiles } from './build.js';
+import { answerSave, takeSave } from './saves.js';
 import { shareTarget } from './share_target.js';
 
 const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
@@ -33,8 +35,18 @@ function siteFile(request, url) {
   return caches.open(kCacheName).then((cache) => cache.match(wanted)).then((kept) => kept || fetch(request));
 }
 
+// A download the page handed over (takeSave), at download/ID/NAME.
+/** @type {Route} */
+function save(request, url) {
+  if (request.method !== 'GET') return null;
+  const answer = answerSave(url, scope);
+  return answer && Promise.resolve(answer);
+}
+
 /** @type {Route[]} */
-const routes = [shareTarget(scope), siteFile];
+const routes = [shareTarget(scope), save, siteFile];
+
+worker.addEventListener('message', (event) => { takeSave(event.data); });
 
 // Installing: every file of the site fetched anew (not from the HTTP cache)
 // into this build's cache; the worker takes over at once, since the page

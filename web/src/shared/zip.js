@@ -197,30 +197,37 @@ function dosDateTime(milliseconds) {
   return ((day << 16) | time) >>> 0;
 }
 
-// A zip file of entries, a Blob: names in UTF-8 (flag bit 11), the entries'
-// data Blobs its parts, not copies. The zip64 fields are written only where
-// a size, an offset or the count needs them; limit, for tests, makes them
-// needed sooner.
-/**
- * @param {ZipEntry[]} entries
- * @param {number} [limit]
- * @returns {Blob}
- */
-export function makeZip(entries, limit = kZip32Limit) {
-  /** @type {BlobPart[]} */
-  const parts = [];
-  /** @type {(DataView<ArrayBuffer> | Uint8Array<ArrayBuffer>)[]} */
-  const central = [];
-  let offset = 0;
-  const encoder = new TextEncoder();
-  /** @param {number} signature @param {number} size */
-  const record = (signature, size) => {
-    const view = new DataView(new ArrayBuffer(size));
-    view.setUint32(0, signature, true);
-    return view;
-  };
-  for (const { name, modified, crc, size, method, data } of entries) {
-    const nameBytes = encoder.encode(name);
+/** @param {number} signature @param {number} size */
+function record(signature, size) {
+  const view = new DataView(new ArrayBuffer(size));
+  view.setUint32(0, signature, true);
+  return view;
+}
+
+// A zip file written an entry at a time, as its parts: names in UTF-8 (flag
+// bit 11), the entries' data Blobs its parts, not copies. add() gives an
+// entry's local header and data, to follow those before; end(), the central
+// directory, after the last. The zip64 fields are written only where a size,
+// an offset or the count needs them; limit, for tests, makes them needed
+// sooner.
+export class ZipWriter {
+  /** @param {number} [limit] */
+  constructor(limit = kZip32Limit) {
+    this.limit = limit;
+    /** @type {(DataView<ArrayBuffer> | Uint8Array<ArrayBuffer>)[]} */
+    this.central = [];
+    this.offset = 0;
+    this.count = 0;
+    this.encoder = new TextEncoder();
+  }
+
+  /**
+   * @param {ZipEntry} entry
+   * @returns {BlobPart[]}
+   */
+  add({ name, modified, crc, size, method, data }) {
+    const { limit, offset } = this;
+    const nameBytes = this.encoder.encode(name);
     const packed = data.size;
     const bigSize = size >= limit || packed >= limit;
     const bigOffset = offset >= limit;
@@ -236,7 +243,8 @@ export function makeZip(entries, limit = kZip32Limit) {
     local.setUint32(22, bigSize ? kZip32Limit : size, true);    // size
     local.setUint16(26, nameBytes.length, true);
     local.setUint16(28, bigSize ? 20 : 0, true);  // extra fields' length
-    parts.push(local, nameBytes);
+    /** @type {BlobPart[]} */
+    const parts = [local, nameBytes];
     // The local header's zip64 field holds both sizes, when either is too big.
     if (bigSize) parts.push(zip64Field([size, packed]));
     parts.push(data);
@@ -251,35 +259,55 @@ export function makeZip(entries, limit = kZip32Limit) {
     entry.setUint16(30, big.length > 0 ? 4 + 8 * big.length : 0, true);  // extra fields' length
     entry.setUint32(38, 0o100644 << 16 >>> 0, true);                     // a file, rw-r--r--
     entry.setUint32(42, bigOffset ? kZip32Limit : offset, true);         // where the local header starts
-    central.push(entry, nameBytes);
-    if (big.length > 0) central.push(zip64Field(big));
+    this.central.push(entry, nameBytes);
+    if (big.length > 0) this.central.push(zip64Field(big));
 
-    offset += 30 + nameBytes.length + (bigSize ? 20 : 0) + packed;
+    this.offset += 30 + nameBytes.length + (bigSize ? 20 : 0) + packed;
+    ++this.count;
+    return parts;
   }
 
-  const centralSize = central.reduce((size, part) => size + part.byteLength, 0);
-  const bigEnd = entries.length >= Math.min(limit, kZip16Limit) || centralSize >= limit || offset >= limit;
-  if (bigEnd) {
-    const end64 = record(0x06064b50, 56);
-    end64.setBigUint64(4, 44n, true);       // the size of the rest of this record
-    end64.setUint16(12, 45, true);          // made by
-    end64.setUint16(14, 45, true);          // version needed
-    end64.setBigUint64(24, BigInt(entries.length), true);  // entries on this disk
-    end64.setBigUint64(32, BigInt(entries.length), true);  // entries
-    end64.setBigUint64(40, BigInt(centralSize), true);
-    end64.setBigUint64(48, BigInt(offset), true);          // where the central directory starts
-    const locator = record(0x07064b50, 20);
-    locator.setBigUint64(8, BigInt(offset + centralSize), true);  // where that record starts
-    locator.setUint32(16, 1, true);         // disks
-    central.push(end64, locator);
+  /** @returns {BlobPart[]} */
+  end() {
+    const { limit, offset, count, central } = this;
+    const centralSize = central.reduce((size, part) => size + part.byteLength, 0);
+    const bigEnd = count >= Math.min(limit, kZip16Limit) || centralSize >= limit || offset >= limit;
+    /** @type {BlobPart[]} */
+    const parts = [...central];
+    if (bigEnd) {
+      const end64 = record(0x06064b50, 56);
+      end64.setBigUint64(4, 44n, true);       // the size of the rest of this record
+      end64.setUint16(12, 45, true);          // made by
+      end64.setUint16(14, 45, true);          // version needed
+      end64.setBigUint64(24, BigInt(count), true);  // entries on this disk
+      end64.setBigUint64(32, BigInt(count), true);  // entries
+      end64.setBigUint64(40, BigInt(centralSize), true);
+      end64.setBigUint64(48, BigInt(offset), true);  // where the central directory starts
+      const locator = record(0x07064b50, 20);
+      locator.setBigUint64(8, BigInt(offset + centralSize), true);  // where that record starts
+      locator.setUint32(16, 1, true);         // disks
+      parts.push(end64, locator);
+    }
+    const end = record(0x06054b50, 22);
+    const counted = bigEnd ? kZip16Limit : count;
+    end.setUint16(8, counted, true);
+    end.setUint16(10, counted, true);
+    end.setUint32(12, bigEnd ? kZip32Limit : centralSize, true);
+    end.setUint32(16, bigEnd ? kZip32Limit : offset, true);
+    parts.push(end);
+    return parts;
   }
-  const end = record(0x06054b50, 22);
-  const count = bigEnd ? kZip16Limit : entries.length;
-  end.setUint16(8, count, true);
-  end.setUint16(10, count, true);
-  end.setUint32(12, bigEnd ? kZip32Limit : centralSize, true);
-  end.setUint32(16, bigEnd ? kZip32Limit : offset, true);
-  return new Blob([...parts, ...central, end], { type: 'application/zip' });
+}
+
+// A zip file of entries, a Blob (ZipWriter's parts).
+/**
+ * @param {ZipEntry[]} entries
+ * @param {number} [limit]
+ * @returns {Blob}
+ */
+export function makeZip(entries, limit = kZip32Limit) {
+  const writer = new ZipWriter(limit);
+  return new Blob([...entries.flatMap((entry) => writer.add(entry)), ...writer.end()], { type: 'application/zip' });
 }
 
 // Characters no Windows file name may hold: control characters and \ / : * ? " < > |.
@@ -287,19 +315,23 @@ const kNotInWindowsNames = /[\u0000-\u001f\u007f\\/:*?"<>|]/g;
 // Names Windows keeps for devices, with any extension.
 const kWindowsDeviceNames = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
 
-// The names, in order, each made valid as a file name on Windows: every
+// Names given in order, each made valid as a file name on Windows: every
 // character it cannot hold made "_", a dot or space at the end and a device
 // name given a "_" after them; a name met again (letter case aside) is
-// numbered (numberedName, src/names.js).
-/** @param {string[]} names */
-export function windowsEntryNames(names) {
+// numbered (numberedName, src/names.js). The namer remembers the names it
+// gave.
+export function windowsEntryNamer() {
   const taken = new Set();
-  return names.map((given) => {
+  /** @param {string} given */
+  return (given) => {
     const valid = given.replace(kNotInWindowsNames, '_').replace(/[. ]$/, '_') || '_';
     const unique = kWindowsDeviceNames.test(valid) ? valid.replace(/^[^.]*/, '$&_') : valid;
     let name = unique;
     for (let copy = 2; taken.has(name.toLowerCase()); ++copy) name = numberedName(unique, copy);
     taken.add(name.toLowerCase());
     return name;
-  });
+  };
 }
+
+/** @param {string[]} names */
+export const windowsEntryNames = (names) => names.map(windowsEntryNamer());
