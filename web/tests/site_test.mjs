@@ -20,7 +20,9 @@ import { inflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { diskSite, kCapabilities, launch, serveSite } from './engines.mjs';
-import { axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked } from './page_support.mjs';
+import {
+  axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked, zipContents,
+} from './page_support.mjs';
 import { kTexts } from '../src/page/texts.js';
 
 // The site's folder, with the build's Quorvane.html beside it (as CMake
@@ -144,7 +146,7 @@ test('the site: its icons of the sizes the manifest gives, each kept by the serv
   const [site, alone] = [directives(policyOf(page)), directives(policyOf(file))];
   const added = [...site].filter(([name, directive]) => alone.get(name) !== directive)
     .map(([name, directive]) => (alone.has(name) ? directive.slice(alone.get(name).length + 1) : directive) + ` (${name})`);
-  assert.deepEqual(added.sort(), ["'self' (img-src)", "'self' (worker-src)", "manifest-src 'self' (manifest-src)"]);
+  assert.deepEqual(added.sort(), ["'self' (connect-src)", "'self' (img-src)", "'self' (worker-src)", "manifest-src 'self' (manifest-src)"]);
   assert.equal([...alone.keys()].filter((name) => !site.has(name)).length, 0);
   assert.ok(page.includes('<link rel="manifest" href="manifest.webmanifest">'));
   assert.ok(!file.includes('<link rel="manifest"') && file.includes('<link rel="icon" href="data:,">'));
@@ -184,6 +186,41 @@ test('after the first visit, offline (the server stopped), the page opens from i
     return urls;
   });
   assert.deepEqual([...new Set(cached)], [new URL(site.url).host]);
+});
+
+// Whether each engine hands a stream to the site's service worker for a
+// download to be answered with, as the page finds at start. WebKitGTK
+// transfers no stream.
+const kSavesAsMade = { chromium: true, firefox: true, webkit: false };
+
+test('"Download all" is saved as it is made where the service worker can answer with the page\'s stream, and holds every file\'s entries',
+     async () => {
+  // More files than are made ahead of the one being saved.
+  const names = Array.from({ length: 11 }, (_, i) => `day${String(i + 1).padStart(2, '0')}.bin`);
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-site-zip-'));
+  try {
+    names.forEach((name, i) => writeFileSync(join(folder, name), readFileSync(join(inputs, i % 2 ? 'day2.bin' : 'tracks.bin'))));
+    const site = await served();
+    const page = await engine.open({ site });
+    await controlled(page);
+    await page.goto(site.url);
+    await arrived(page, site.url);
+    assert.equal(await page.evaluate(() => window.quorvanePage.savesAsMade()), kSavesAsMade[engineName]);
+    await page.setFiles('#pick-files', names.map((name) => join(folder, name)));
+    await settled(page, names.length);
+    const [zip] = await page.downloads(() => page.click('#download-all'), 1);
+    assert.equal(zip.name, 'tracks.zip');
+    const entries = zipContents(zip.bytes);
+    assert.deepEqual([...entries.keys()], names.flatMap((name) => kFormats.map((format) => name.replace(/\.bin$/, `_bin.${format}`))));
+    for (const name of names) {
+      const expected = expectedOutputs(folder, name);
+      for (const format of kFormats) assert.ok(entries.get(name.replace(/\.bin$/, `_bin.${format}`)).equals(expected[format]), `${name} as ${format}`);
+    }
+    await page.waitFor(() => !document.querySelector('#download-all').disabled);
+    assert.equal(await page.evaluate(() => document.querySelector('#batch-problem').hidden), true);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 // The site built again as another version, in a folder of its own.

@@ -23,7 +23,7 @@ import { takeGivenFiles } from './given.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
-import { findStreamedSaving } from './saved_stream.js';
+import { findStreamedSaving, streamedSaver } from './saved_stream.js';
 import { shareButtonAfter, sharesFiles } from './share.js';
 import { watchSimplify } from './simplify.js';
 import { startSite } from './site.js';
@@ -122,5 +122,7 @@ Object.assign(window, { quorvanePage: {
                     additions: pickers.working() }),
   jobs: () => workers.jobs(),
   converter: () => converter.state,
+  // Whether "Download all" is saved as it is made (through the site's service worker).
+  savesAsMade: () => streamedSaver().then(Boolean),
   errors: () => [...problems],
 } });

@@ -110,9 +110,12 @@ export async function saveStreamed(worker, name, type, pieces) {
   });
   const id = crypto.randomUUID();
   await handOver(worker, id, name, type, streamOf(pieces, { ended }));
+  // Asked for by the page's own navigation, which the service worker answers
+  // as a download, leaving the page where it is: a link's download, in
+  // Chromium, goes past it to the network, and a frame's, in Firefox, saves
+  // nothing.
   const link = document.createElement('a');
   link.href = saveUrl(id, name);
-  link.download = name;
   document.body.append(link);
   link.click();
   link.remove();

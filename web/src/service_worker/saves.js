@@ -46,13 +46,9 @@ export function answerSave(url, scope) {
   if (!url.href.startsWith(`${scope}download/`)) return null;
   const [id] = url.href.slice(scope.length + 'download/'.length).split('/');
   const save = waiting.get(id);
-  // Asked again (a download restarted from the browser's list): the
-  // stream went to the first request.
-  if (!save) {
-    return new Response('Эта загрузка уже не ждёт: начните её снова на странице.\n' +
-                        'This download is no longer waiting: start it again on the page.\n',
-                        { status: 404, headers: { 'Content-Type': 'text/plain; charset=utf-8' } });
-  }
+  // Asked again (a download restarted from the browser's list), the stream
+  // gone to the first request: no content, which leaves the page as it is.
+  if (!save) return new Response(null, { status: 204 });
   waiting.delete(id);
   return new Response(save.stream, {
     headers: { 'Content-Type': save.type, 'Content-Disposition': disposition(save.name) },
