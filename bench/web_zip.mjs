@@ -9,20 +9,22 @@
 // zip saved; and of that, how much it had grown by the click, the files
 // added), for three pages: PAGE deflating where the engine can; PAGE made
 // to store, as in an engine without CompressionStream (the worker's script
-// starts by taking CompressionStream away); and BEFORE, a page to compare
-// with (an earlier build; - for none). Every zip is tested by unzip, Python's zipfile and
+// starts by taking CompressionStream away); the site made beside PAGE
+// (site/, served as a host serves it, its service worker in control), which
+// saves the zip as it is made where the engine lets it; and BEFORE, a page
+// to compare with (an earlier build; - for none). Every zip is tested by unzip, Python's zipfile and
 // 7-Zip.
 //
 //   node bench/web_zip.mjs PAGE BEFORE FOLDER...
 //
 // BENCH_ENGINES names the engines to run (all three: "chromium firefox
-// webkit"), BENCH_PAGES the pages (all: "deflating storing before"). Each
+// webkit"), BENCH_PAGES the pages (all: "deflating storing site before"). Each
 // run has a browser of its own. A zip not saved within BENCH_ZIP_SECONDS
 // (300) is said not saved.
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
-import { kEngines, launch, openSite } from '../web/tests/engines.mjs';
+import { basename, dirname, join, resolve } from 'node:path';
+import { kEngines, launch, openSite, serveSite } from '../web/tests/engines.mjs';
 import { zipTested } from '../web/tests/page_support.mjs';
 import { childrenMemory } from './process_tree.mjs';
 
@@ -45,7 +47,9 @@ const page = readFileSync(pagePath, 'utf8');
 const workerStart = "id=\"worker-source\">\n'use strict';";
 if (!page.includes(workerStart)) throw new Error('the worker\'s script does not start as expected');
 writeFileSync(storing, page.replace(workerStart, `${workerStart} delete self.CompressionStream;`));
+const siteFolder = join(dirname(resolve(pagePath)), 'site');
 const kPages = [['deflating', resolve(pagePath)], ['storing', storing],
+                ...(existsSync(join(siteFolder, 'sw.js')) ? [['site', siteFolder]] : []),
                 ...(beforePath === '-' ? [] : [['before', resolve(beforePath)]])];
 
 // A batch: a folder's files, in the order of their names.
@@ -61,10 +65,18 @@ try {
       for (const batch of batches) {
         // A browser of its own for each run: what one run left behind is not
         // counted in the next one's memory.
-        const site = await openSite(path, 'http');
+        const site = pageName === 'site' ? await serveSite(path) : await openSite(path, 'http');
         const engine = await launch(engineName, site);
         try {
-          const opened = await engine.open({ tiles: false });
+          const opened = await engine.open({ site, tiles: false });
+          if (pageName === 'site') {
+            // Opened again once its service worker is in control, as a user's next visit.
+            await opened.waitFor(() => Boolean(navigator.serviceWorker && navigator.serviceWorker.controller), null, { timeout: 120000 });
+            await opened.goto(site.url);
+            await opened.waitFor(() => Boolean(window.quorvanePage), null, { timeout: 120000 });
+            const saves = await opened.evaluate(() => window.quorvanePage.savesAsMade());
+            console.error(`bench: ${engineName}, the site: the zip ${saves ? 'saved as it is made' : 'a Blob'}`);
+          }
           await opened.waitFor(() => window.quorvanePage.converter() === 'ready', null, { timeout: 120000 });
           // The browser's processes, not this node's, which reads the zip saved.
           const idle = childrenMemory(process.pid);

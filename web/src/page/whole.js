@@ -177,15 +177,21 @@ export async function downloadAll(currentRun) {
  * @returns {AsyncGenerator<T>}
  */
 async function* inOrder(files, ahead, entriesOf) {
-  /** @type {Promise<T>[]} */
-  const jobs = [];
+  // The jobs begun and not yet given, by index: a file's entries are let go
+  // once given.
+  /** @type {Map<number, Promise<T>>} */
+  const jobs = new Map();
+  let begun = 0;
   for (let index = 0; index < files.length; ++index) {
-    for (let next = jobs.length; next < Math.min(files.length, index + 1 + ahead); ++next) {
-      jobs.push(entriesOf(files[next], next));
+    for (; begun < Math.min(files.length, index + 1 + ahead); ++begun) {
+      const job = entriesOf(files[begun], begun);
       // Awaited in its turn: its failure is not one the page missed.
-      jobs[next].catch(() => {});
+      job.catch(() => {});
+      jobs.set(begun, job);
     }
-    yield await jobs[index];
+    const job = /** @type {Promise<T>} */ (jobs.get(index));
+    jobs.delete(index);
+    yield await job;
   }
 }
 
@@ -289,24 +295,22 @@ async function saveZipBlob(whole, name, made) {
  * @param {AsyncGenerator<ZipEntry[]>} made
  */
 async function saveZipStreamed(saver, name, made) {
-  /** @type {IteratorResult<ZipEntry[]>} */
-  let first;
-  do first = await made.next(); while (!first.done && first.value.length === 0);
-  if (first.done) return false;
+  // The file whose entries are being saved; those before it are let go.
+  let next = await made.next();
+  while (!next.done && next.value.length === 0) next = await made.next();
+  if (next.done) return false;
   const writer = new ZipWriter();
   const named = windowsEntryNamer();
-  /** @param {ZipEntry[]} zipped */
-  async function* piecesOf(zipped) {
-    for (const entry of zipped) {
-      const reader = new Blob(writer.add({ ...entry, name: named(entry.name) })).stream().getReader();
-      for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
-    }
+  /** @param {BlobPart[]} parts */
+  async function* piecesOf(parts) {
+    const reader = new Blob(parts).stream().getReader();
+    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
   }
   async function* pieces() {
-    yield* piecesOf(first.value);
-    for await (const zipped of made) yield* piecesOf(zipped);
-    const reader = new Blob(writer.end()).stream().getReader();
-    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
+    for (; !next.done; next = await made.next()) {
+      for (const entry of next.value) yield* piecesOf(writer.add({ ...entry, name: named(entry.name) }));
+    }
+    yield* piecesOf(writer.end());
   }
   await saveStreamed(saver, name, 'application/zip', pieces());
   return true;
