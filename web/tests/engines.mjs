@@ -39,11 +39,12 @@ export const kCapabilities = {
 };
 
 // Map tiles of the page's two servers, OpenStreetMap's and OpenTopoMap-R's,
-// and a 1x1 grey PNG served for each.
+// and a 1x1 PNG of grey 220 (8-bit greyscale) served for each: whole, its
+// checksums right, as a picture's decoder (createImageBitmap) asks.
 export const kTileHosts = ['tile.openstreetmap.org', 'tile.openmaps.fr'];
 export const kTile = /^https:\/\/(tile\.openstreetmap\.org|tile\.openmaps\.fr\/opentopomap)\/\d+\/\d+\/\d+\.png$/;
 const kTilePng = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA3gDdXeHJVgAAAABJRU5ErkJggg==', 'base64');
 const mentionsTile = (text) => /tile\.openstreetmap\.org|tile\.openmaps\.fr/.test(text);
 // Every tile's answer lets any page read it (CORS), as the page needs to
 // read a refusal's status.
