@@ -21,6 +21,7 @@ import { problems } from './problems.js';
 import { rows } from './rows.js';
 import { watchSimplify } from './simplify.js';
 import { clickMergedDownload, downloadAll } from './whole.js';
+import { clickPicture } from './picture.js';
 import { converter, workers } from './pool.js';
 
 watchSimplify(remake);
@@ -46,6 +47,9 @@ for (const link of mergedLinks) {
   });
 }
 
+const pictureLink = /** @type {HTMLAnchorElement} */ (element('#picture'));
+pictureLink.addEventListener('click', (event) => clickPicture(event, pictureLink));
+
 languageChanged.push(() => {
   for (const link of mergedLinks) {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent || '' }));
@@ -60,7 +64,7 @@ for (const button of elements('[data-language]')) {
 }
 setLanguage(currentLanguage(), false);
 
-// What the page holds, as its tests read it: each file's drawn track, its
+// What the page holds, as its tests read it: each file's drawn track, its colour, its
 // marks and place, the view, the background map chosen, the lines the map holds; the work not yet
 // done (jobs not answered, files not yet looked at, tracks not yet drawn or
 // painted, rows not yet listed, additions still being found) and what it is, the converter's state, and
@@ -72,6 +76,7 @@ Object.assign(window, { quorvanePage: {
     return {
       path: entry.path,
       name: entry.name,
+      colour: entry.colour,
       drawn: drawn ? drawn.line.points() : [],
       bounds: drawn ? drawn.line.getBounds().toBBoxString() : null,
       // The bounds of every point it has, as the core's report gives them.

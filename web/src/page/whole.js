@@ -32,7 +32,7 @@ const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-w
 // The stem of the batch's downloads: its one file's download name without
 // its extension, or the first folder its files share.
 /** @param {Run} owned */
-function batchStem(owned) {
+export function batchStem(owned) {
   const { entries } = batch;
   const look = entries.length === 1 ? owned.state(entries[0]).look : null;
   if (look) return namesOf(entries[0], look).plt.replace(/\.plt$/, '');
