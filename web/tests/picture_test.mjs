@@ -3,7 +3,8 @@
 // trip, at least 1,600 × 1,000 px, fitted to the tracks shown until the
 // person moves the map, then of their view; each shown track in its colour
 // with its marks, a hidden one left out; on the tiles' grey where the tiles
-// come, on the map's plain ground offline or with no map; made anew as the
+// come, with their attribution, on the map's plain ground offline, refused
+// or with no map; the trip's name and the scale on it; made anew as the
 // tracks shown or the view change; said aloud, in both languages.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
@@ -13,6 +14,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
+import { kTileHosts } from './engines.mjs';
 import { chooseMap, closeClean, kHeader, point, readPng, settled, useEngine, writeTree } from './page_support.mjs';
 
 const engine = useEngine();
@@ -46,6 +48,23 @@ function pixelsOf({ rgba }, colour) {
   }
   return count;
 }
+
+// The share of the pixels in a box of a picture ([left, top, width, height])
+// that are bright (each channel 245 or more): the boxes of words drawn on it
+// (white, 0.85 opaque), not the ground, the tiles nor a track.
+function brightIn({ width, rgba }, [left, top, boxWidth, boxHeight]) {
+  let bright = 0;
+  for (let y = top; y < top + boxHeight; ++y) {
+    for (let x = left; x < left + boxWidth; ++x) if (Math.min(...rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 3)) >= 245) ++bright;
+  }
+  return bright / (boxWidth * boxHeight);
+}
+// Where a picture of 1,600 × 1,000 px has its words: the trip's name at the
+// top left, the scale at the bottom left, the tiles' attribution at the
+// bottom right.
+const kNameBox = [16, 16, 120, 50];
+const kScaleBox = [16, 950, 100, 34];
+const kAttributionBox = [1480, 962, 110, 30];
 
 // The trip's three days on the page, the second hidden: the tracks as the page holds them.
 async function tripShown(page) {
@@ -81,9 +100,12 @@ describe('the trip as a picture', () => {
     { what: 'the tiles answered: on the tiles\' grey', tiles: true, map: null, ground: kTileGrey },
     { what: 'offline, every tile failing: on the map\'s plain ground', tiles: false, map: null, ground: kGround },
     { what: 'no map chosen: on the map\'s plain ground', tiles: true, map: 'none', ground: kGround },
+    { what: 'every tile refused by its server: on the map\'s plain ground', tiles: Object.fromEntries(kTileHosts.map((host) => [host, 403])),
+      map: null, ground: kGround },
   ];
   for (const { what, tiles, map, ground } of kGrounds) {
-    test(`${what}; 1,600 × 1,000 px fitted to the tracks shown, named after the trip, said aloud`, async () => {
+    test(`${what}; 1,600 × 1,000 px fitted to the tracks shown, named after the trip, with the scale, ` +
+         `the attribution where a tile is drawn; said aloud`, async () => {
       const page = await engine.open({ tiles });
       if (map) await chooseMap(page, map);
       const tracks = await tripShown(page);
@@ -91,6 +113,9 @@ describe('the trip as a picture', () => {
       assert.equal(name, `${kTrip}.png`);
       assert.deepEqual([image.width, image.height], [1600, 1000]);
       assertShows(image, tracks, ground);
+      assert.ok(brightIn(image, kNameBox) > 0.4 && brightIn(image, kScaleBox) > 0.4, 'the name and the scale drawn');
+      if (ground === kTileGrey) assert.ok(brightIn(image, kAttributionBox) > 0.4, 'the attribution drawn');
+      else assert.equal(brightIn(image, kAttributionBox), 0, 'an attribution drawn without tiles');
       assert.equal(announced, `Saved ${kTrip}.png.`);
       await closeClean(page);
     });
