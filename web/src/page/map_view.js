@@ -193,6 +193,7 @@ export const mapView = (() => {
     // The tiles of the background map chosen, where they may be drawn (src/page/base_maps.js).
     chosenTiles,
 
+    // A round length of at most maxMetres and its label, as the scale bar shows them.
     scaleOf,
 
     // The tracks and marks on the map not yet painted.

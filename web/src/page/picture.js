@@ -63,9 +63,10 @@ function viewOf(tracks) {
 }
 
 // The tiles of the map chosen that cover view, drawn on ctx; each asked
-// for once, with CORS (the server lets any page read them), and left out
-// when refused, failed or not come within kTileWaitMs. Resolves to the
-// attribution of the tiles when any was drawn, else null.
+// for once (a view wider than the world shows some twice), with CORS (the
+// server lets any page read them), and left out when refused, failed or not
+// come within kTileWaitMs. Resolves to the attribution of the tiles when
+// any was drawn, else null.
 /**
  * @param {CanvasRenderingContext2D} ctx
  * @param {View} view
@@ -85,29 +86,30 @@ async function drawTiles(ctx, view, progress) {
       wanted.push({ x, y, url: tiles.url(zoom, ((x % count) + count) % count, y) });
     }
   }
+  const urls = [...new Set(wanted.map(({ url }) => url))];
   const stop = new AbortController();
   const timer = setTimeout(() => stop.abort(), kTileWaitMs);
   let arrived = 0;
-  const images = await Promise.all(wanted.map(async ({ url }) => {
+  const images = new Map(await Promise.all(urls.map(async (url) => {
     try {
       const answer = await fetch(url, { mode: 'cors', credentials: 'omit', referrerPolicy: tiles.referrerPolicy, signal: stop.signal });
-      return answer.ok ? await createImageBitmap(await answer.blob()) : null;
+      return /** @type {const} */ ([url, answer.ok ? await createImageBitmap(await answer.blob()) : null]);
     } catch {
-      return null;
+      return /** @type {const} */ ([url, null]);
     } finally {
-      progress(++arrived / wanted.length / 2);
+      progress(++arrived / urls.length / 2);
     }
-  }));
+  })));
   clearTimeout(timer);
   let drawn = false;
-  images.forEach((image, i) => {
-    if (!image) return;
-    const { x, y } = wanted[i];
+  for (const { x, y, url } of wanted) {
+    const image = images.get(url);
+    if (!image) continue;
     const [left, top] = [Math.round(x * side - view.x), Math.round(y * side - view.y)];
     ctx.drawImage(image, left, top, Math.round((x + 1) * side - view.x) - left, Math.round((y + 1) * side - view.y) - top);
-    image.close();
     drawn = true;
-  });
+  }
+  for (const image of images.values()) image?.close();
   return drawn ? tiles.attribution : null;
 }
 
