@@ -53,8 +53,9 @@ const kTileHeaders = { 'Content-Type': 'image/png', 'Access-Control-Allow-Origin
 // The status a tile at url is answered with, the PNG its body, by
 // engine.open's tiles: true, 200; false, none (the request fails, as
 // offline); { host: status }, a tile of a host named with its status (403:
-// as a server refusing the page answers, with a picture of its words), the
-// others with 200.
+// as a server refusing the page answers, with a picture of its words; 'never':
+// not answered while the page is open, as a server that hangs), the others
+// with 200.
 function tileStatus(tiles, url) {
   if (tiles === true || tiles === false) return tiles ? 200 : null;
   return tiles[new URL(url).host] ?? 200;
@@ -196,6 +197,10 @@ class Page {
     this.driverErrors = [];   // console errors, CSP reports and uncaught errors, where the driver hears them
     this.requests = null;     // every URL asked for, where the driver sees them
     this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null)
+    // How tiles are answered: engine.open's tiles, which a test may change
+    // once the page has loaded ('never' only so: the page's load waits for
+    // the tiles its map shows).
+    this.tiles = true;
   }
 
   // Polls fn(arg) in the page until it is true.
@@ -303,6 +308,7 @@ class DownloadFolder {
 
 class ChromiumPage extends Page {
   async start(site, { locale, phone, tiles, initScript, reducedMotion }) {
+    this.tiles = tiles;
     const { devices } = require('playwright-core');
     let screen = { viewport: kDesk };
     if (phone) {
@@ -320,7 +326,8 @@ class ChromiumPage extends Page {
       if (url === site.url) return route.continue();
       if (!kTile.test(url)) return route.abort();
       this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null) });
-      const status = tileStatus(tiles, url);
+      const status = tileStatus(this.tiles, url);
+      if (status === 'never') return undefined;
       return status === null ? route.abort() : route.fulfill({ status, headers: kTileHeaders, body: kTilePng });
     });
     this.raw = await this.context.newPage();
@@ -389,6 +396,7 @@ class Chromium {
 
 class FirefoxPage extends Page {
   async start(site, { phone, tiles, initScript }) {
+    this.tiles = tiles;
     this.context = await this.engine.browser.createBrowserContext();
     this.raw = await this.context.newPage();
     const screen = phone ? kPhones[phone] : kDesk;
@@ -412,7 +420,8 @@ class FirefoxPage extends Page {
       const { request, url, headers } = event.request;
       const referer = headers.find((header) => header.name.toLowerCase() === 'referer');
       this.tileRequests.push({ url, referer: referer ? referer.value.value : null });
-      const status = tileStatus(tiles, url);
+      const status = tileStatus(this.tiles, url);
+      if (status === 'never') return;
       // A request of a page closed meanwhile is no longer there to answer.
       const answer = status !== null
         ? session.send('network.provideResponse', {
@@ -587,7 +596,7 @@ async function startTileProxy(folder, current) {
     if (page) page.tileRequests.push({ url, referer: request.headers.referer ?? null });
     const status = page && kTile.test(url) ? tileStatus(page.tiles, url) : null;
     if (status === null) request.socket.destroy();
-    else response.writeHead(status, kTileHeaders).end(kTilePng);
+    else if (status !== 'never') response.writeHead(status, kTileHeaders).end(kTilePng);
   });
   const proxy = createServer((request, response) => response.writeHead(403).end());
   proxy.on('connection', held);
@@ -805,7 +814,7 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
 // tiles (true: answered; false: refused, as offline; { host: status }: a
 // tile server's tiles answered with that status, as a server that refuses
-// the page answers, the others answered), initScript
+// the page answers, or 'never', the others answered), initScript
 // ({ script, argument }, run before the page's own, where can.initScript),
 // reducedMotion (the person asks for less motion, where can.devTools) }.
 // closePages() closes those still open, resolving to the errors they met. Firefox and WebKit take their

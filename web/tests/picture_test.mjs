@@ -102,11 +102,14 @@ describe('the trip as a picture', () => {
     { what: 'no map chosen: on the map\'s plain ground', tiles: true, map: 'none', ground: kGround },
     { what: 'every tile refused by its server: on the map\'s plain ground', tiles: Object.fromEntries(kTileHosts.map((host) => [host, 403])),
       map: null, ground: kGround },
+    { what: 'servers that stop answering: on the map\'s plain ground once the tiles are waited for no longer',
+      tiles: true, then: Object.fromEntries(kTileHosts.map((host) => [host, 'never'])), map: null, ground: kGround },
   ];
-  for (const { what, tiles, map, ground } of kGrounds) {
+  for (const { what, tiles, then, map, ground } of kGrounds) {
     test(`${what}; 1,600 × 1,000 px fitted to the tracks shown, named after the trip, with the scale, ` +
          `the attribution where a tile is drawn; said aloud`, async () => {
       const page = await engine.open({ tiles });
+      if (then) page.tiles = then;
       if (map) await chooseMap(page, map);
       const tracks = await tripShown(page);
       const { name, image, announced } = await picture(page);
