@@ -220,28 +220,29 @@ async function paint(view, tracks, name, progress) {
   return blob;
 }
 
-// The picture last asked for: made once for what it shows, and anew when
-// the view, the tracks shown, the background or the words on it change.
-/** @type {{ key: string, tracks: Drawn[], download: MadeOnce } | null} */
-let last = null;
-
 const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-working'));
 
-// The picture of the batch's tracks shown as the map now shows them.
+// The picture of the batch's tracks shown as the map now shows them: the
+// one made before while it shows the same (the view, the tracks shown, the
+// background and the words on it), else made anew. The batch's files
+// changed, its Whole is new, the picture before released.
 function pictureDownload() {
   const owned = batch.run;
   if (!owned) throw new Error('no batch to draw');
+  const { whole } = owned;
   const tracks = shownTracks();
   const view = viewOf(tracks);
   const name = batchStem(owned);
   const key = JSON.stringify([view, name, currentLanguage(), mapView.baseMap(), navigator.onLine]);
-  const same = last && last.key === key && last.tracks.length === tracks.length && last.tracks.every((track, i) => track === tracks[i]);
-  if (!last || !same) {
-    last?.download.release();
-    last = { key, tracks, download: new MadeOnce(async () => ({
-      blob: await paint(view, tracks, name, (fraction) => { batchWorking().value = fraction; }), name: `${name}.png` })) };
+  const last = whole.picture;
+  if (last && last.key === key && last.tracks.length === tracks.length && last.tracks.every((track, i) => track === tracks[i])) {
+    return last.download;
   }
-  return last.download;
+  last?.download.release();
+  const download = new MadeOnce(async () => ({
+    blob: await paint(view, tracks, name, (fraction) => { batchWorking().value = fraction; }), name: `${name}.png` }));
+  whole.picture = { key, tracks, download };
+  return download;
 }
 
 /**

@@ -1,5 +1,5 @@
 // The batch as a whole: its files as one document of each format, and every
-// download in one zip. One rule names what a download holds: a file's,
+// download in one zip; its picture is src/page/picture.js's. One rule names what a download holds: a file's,
 // after the file (tracks_bin.plt); several files', after the folder they
 // share (logs.plt), or "tracks" when they share none; the zip likewise
 // (logs.zip, tracks_bin.zip). Each function takes the run (src/page/batch.js)
@@ -91,6 +91,8 @@ export function renewWhole(owned) {
     whole.merged[format]?.release();
     unoffer(mergedLink(format));
   }
+  whole.picture?.download.release();
+  unoffer(/** @type {HTMLAnchorElement} */ (element('#picture')));
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   owned.whole = new Whole();
 }
