@@ -3,8 +3,9 @@
 // trip, at least 1,600 × 1,000 px, fitted to the tracks shown until the
 // person moves the map, then of their view; each shown track in its colour
 // with its marks, a hidden one left out; on the tiles' grey where the tiles
-// come, with their attribution, on the map's plain ground offline, refused
-// or with no map; the trip's name and the scale on it; made anew as the
+// come, with their attribution, on the map's plain ground offline, refused,
+// with no map, or once servers that stop answering are waited for no
+// longer; the trip's name and the scale on it; made anew as the
 // tracks shown or the view change; said aloud, in both languages.
 //
 //   QUORVANE_PAGE=Quorvane.html QUORVANE_TRACKS2PLT=tracks2plt \
