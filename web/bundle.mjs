@@ -34,8 +34,9 @@ const read = (...path) => readFileSync(join(...path), 'utf8');
 const leaflet = join(here, 'node_modules', 'leaflet', 'dist');
 
 // The servers of the map tiles, the only thing fetched from elsewhere: as
-// images, and one tile of a showing again by fetch, to read whether the
-// server refused it (src/page/base_maps.js).
+// images, one tile of a showing again by fetch, to read whether the server
+// refused it (src/page/base_maps.js), and by fetch the tiles of a picture
+// of the map (src/page/picture.js).
 const tileOrigins = ['https://tile.openstreetmap.org', 'https://tile.openmaps.fr'].join(' ');
 
 // Text inlined into a <script> or <style> element must not end it early, and

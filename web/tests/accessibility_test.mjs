@@ -18,7 +18,7 @@ import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { kCapabilities, kTileHosts } from './engines.mjs';
 import {
-  axeViolations as violations, closeClean, engineName, glitchyWalk, kFormats, kHeader, point, settled, sharingBrowser, skipWithout,
+  axeViolations as violations, closeClean, engineName, glitchyWalk, kFormats, kHeader, point, readPng, settled, sharingBrowser, skipWithout,
   sourceRoot, useEngine,
 } from './page_support.mjs';
 
@@ -136,7 +136,7 @@ describe('the keyboard alone', () => {
     throw new Error(`Tab never reached ${selector}; it reached ${reached.map((focus) => focus.what).join(', ')}`);
   }
 
-  test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, the options, save a download, Download all, Clear', { skip: kDevTools }, async () => {
+  test('choose files with Enter, a folder with Space, show and hide, zoom, simplify, the options, save a download, the picture, Download all, Clear', { skip: kDevTools }, async () => {
     const page = await engine.open();
     const raw = page.raw;
     // The choosers opened, answered here: listened to from the start, so
@@ -196,6 +196,13 @@ describe('the keyboard alone', () => {
       assert.ok(await page.evaluate(() => window.quorvanePage.busy() > 0), `${option} looks at the files anew`);
       await settled(page, 3);
     }
+    // The picture of the map, saved with Enter: a PNG named after the batch.
+    await tabTo(raw, '#picture', { backwards: true });
+    assert.equal(await raw.evaluate(() => document.activeElement.textContent), 'Picture (PNG)');
+    const [picture] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
+    assert.equal(picture.name, 'tracks.png');
+    const { width, height } = readPng(picture.bytes);
+    assert.ok(width >= 1600 && height >= 1000, `a picture of ${width} × ${height} px`);
     await tabTo(raw, '#download-all', { backwards: true });
     const [zip] = await page.downloads(() => raw.keyboard.press('Enter'), 1);
     assert.equal(zip.name, 'tracks.zip');

@@ -42,11 +42,12 @@ export const kCapabilities = {
 };
 
 // Map tiles of the page's two servers, OpenStreetMap's and OpenTopoMap-R's,
-// and a 1x1 grey PNG served for each.
+// and a 1x1 PNG of grey 220 (8-bit greyscale) served for each: whole, its
+// checksums right, as a picture's decoder (createImageBitmap) asks.
 export const kTileHosts = ['tile.openstreetmap.org', 'tile.openmaps.fr'];
 export const kTile = /^https:\/\/(tile\.openstreetmap\.org|tile\.openmaps\.fr\/opentopomap)\/\d+\/\d+\/\d+\.png$/;
 const kTilePng = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA5ADjpn8ItQAAAABJRU5ErkJggg==', 'base64');
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AwAA3gDdXeHJVgAAAABJRU5ErkJggg==', 'base64');
 const mentionsTile = (text) => /tile\.openstreetmap\.org|tile\.openmaps\.fr/.test(text);
 // Every tile's answer lets any page read it (CORS), as the page needs to
 // read a refusal's status.
@@ -55,8 +56,9 @@ const kTileHeaders = { 'Content-Type': 'image/png', 'Access-Control-Allow-Origin
 // The status a tile at url is answered with, the PNG its body, by
 // engine.open's tiles: true, 200; false, none (the request fails, as
 // offline); { host: status }, a tile of a host named with its status (403:
-// as a server refusing the page answers, with a picture of its words), the
-// others with 200.
+// as a server refusing the page answers, with a picture of its words; 'never':
+// not answered while the page is open, as a server that hangs), the others
+// with 200.
 function tileStatus(tiles, url) {
   if (tiles === true || tiles === false) return tiles ? 200 : null;
   return tiles[new URL(url).host] ?? 200;
@@ -266,6 +268,10 @@ class Page {
     this.requests = null;     // every URL asked for, where the driver sees them
     this.tileRequests = [];   // every tile asked for, { url, referer } (its Referer header, or null),
                               // where the driver tells, byServiceWorker: whether a service worker asked
+    // How tiles are answered: engine.open's tiles, which a test may change
+    // once the page has loaded ('never' only so: the page's load waits for
+    // the tiles its map shows).
+    this.tiles = true;
   }
 
   // Polls fn(arg) in the page until it is true.
@@ -373,6 +379,7 @@ class DownloadFolder {
 
 class ChromiumPage extends Page {
   async start(site, { locale, phone, tiles, initScript, reducedMotion, profile }) {
+    this.tiles = tiles;
     const { chromium, devices } = require('playwright-core');
     let screen = { viewport: kDesk };
     if (phone) {
@@ -399,7 +406,8 @@ class ChromiumPage extends Page {
       if (!kTile.test(url)) return route.abort();
       this.tileRequests.push({ url, referer: await route.request().headerValue('referer').catch(() => null),
                                byServiceWorker: Boolean(route.request().serviceWorker()) });
-      const status = tileStatus(tiles, url);
+      const status = tileStatus(this.tiles, url);
+      if (status === 'never') return undefined;
       return status === null ? route.abort() : route.fulfill({ status, headers: kTileHeaders, body: kTilePng });
     });
     this.raw = await this.context.newPage();
@@ -484,6 +492,7 @@ class Chromium {
 
 class FirefoxPage extends Page {
   async start(site, { phone, tiles, initScript }) {
+    this.tiles = tiles;
     this.context = await this.engine.browser.createBrowserContext();
     this.raw = await this.context.newPage();
     const screen = phone ? kPhones[phone] : kDesk;
@@ -507,7 +516,8 @@ class FirefoxPage extends Page {
       const { request, url, headers } = event.request;
       const referer = headers.find((header) => header.name.toLowerCase() === 'referer');
       this.tileRequests.push({ url, referer: referer ? referer.value.value : null });
-      const status = tileStatus(tiles, url);
+      const status = tileStatus(this.tiles, url);
+      if (status === 'never') return;
       // A request of a page closed meanwhile is no longer there to answer.
       const answer = status !== null
         ? session.send('network.provideResponse', {
@@ -683,7 +693,7 @@ async function startTileProxy(folder, current) {
     if (page) page.tileRequests.push({ url, referer: request.headers.referer ?? null });
     const status = page && kTile.test(url) ? tileStatus(page.tiles, url) : null;
     if (status === null) request.socket.destroy();
-    else response.writeHead(status, kTileHeaders).end(kTilePng);
+    else if (status !== 'never') response.writeHead(status, kTileHeaders).end(kTilePng);
   });
   const proxy = createServer((request, response) => response.writeHead(403).end());
   proxy.on('connection', held);
@@ -902,7 +912,7 @@ const kDrivers = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 // { locale ('en-US'), phone (a name of kPhones, or none: a desk's window),
 // tiles (true: answered; false: refused, as offline; { host: status }: a
 // tile server's tiles answered with that status, as a server that refuses
-// the page answers, the others answered), initScript
+// the page answers, or 'never', the others answered), initScript
 // ({ script, argument }, run before the page's own, where can.initScript),
 // reducedMotion (the person asks for less motion, where can.devTools),
 // profile (a browser profile of its own, not incognito, as installing asks,

@@ -8,6 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { kCapabilities, launch, openSite } from './engines.mjs';
 
 export const sourceRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -437,3 +438,57 @@ export function zipContents(bytes) {
 
 // The names of the entries of a zip file's bytes, in its order, every reader having tested it.
 export const zipListing = (bytes) => [...zipContents(bytes).keys()];
+
+// The pixels of a PNG's bytes, { width, height, rgba } (four bytes a pixel):
+// 8-bit truecolour (colour type 2) or truecolour with alpha (6), not
+// interlaced, as the browsers write a canvas; any other throws.
+export function readPng(bytes) {
+  assert.ok(bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A])), 'a PNG signature');
+  let header = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9], interlace: body[12] };
+    } else if (type === 'IDAT') {
+      data.push(body);
+    } else if (type === 'IEND') {
+      break;
+    }
+    at += 12 + length;
+  }
+  assert.ok(header, 'a PNG header');
+  const { width, height, depth, colour, interlace } = header;
+  assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0,
+            `a PNG of 8-bit colour type 2 or 6, not interlaced: depth ${depth}, colour type ${colour}, interlace ${interlace}`);
+  const channels = colour === 6 ? 4 : 3;
+  const stride = width * channels;
+  const filtered = inflateSync(Buffer.concat(data));
+  assert.equal(filtered.length, height * (stride + 1), 'the PNG\'s rows');
+  const lines = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = filtered[y * (stride + 1)];
+    const row = filtered.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? lines[y * stride + i - channels] : 0;
+      const up = y > 0 ? lines[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? lines[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const estimate = left + up - upLeft;
+        const [a, b, c] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
+        predicted = a <= b && a <= c ? left : b <= c ? up : upLeft;
+      } else assert.equal(filter, 0, `row ${y}'s filter`);
+      lines[y * stride + i] = (row[i] + predicted) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4, 0xFF);
+  for (let p = 0; p < width * height; ++p) lines.copy(rgba, 4 * p, channels * p, channels * p + 3);
+  if (channels === 4) for (let p = 0; p < width * height; ++p) rgba[4 * p + 3] = lines[4 * p + 3];
+  return { width, height, rgba };
+}

@@ -18,10 +18,19 @@ import { store, stored } from './settings.js';
 /**
  * A map the person may choose: its group on the map (the control's base
  * layer), which holds its tiles while the browser is online; the server's
- * name in the words on the map; how its tiles last went in this showing
- * (the showing counted, so that a late answer of one before counts not).
- * @typedef {{ id: MapId, name: TextKey, server: string, tiles: L.TileLayer | null, attribution: TextKey | null,
+ * name in the words on the map; its tiles' URL ({z}, {x}, {y}); how its
+ * tiles last went in this showing (the showing counted, so that a late
+ * answer of one before counts not).
+ * @typedef {{ id: MapId, name: TextKey, server: string, url: string, tiles: L.TileLayer | null, attribution: TextKey | null,
  *             group: L.LayerGroup, showing: number, asked: boolean, failing: boolean, refused: boolean }} BaseMap
+ */
+
+/**
+ * The tiles of the map chosen, as a picture of it asks them: a tile's URL,
+ * the deepest zoom its server draws, the referrer policy to ask with, and
+ * the attribution its terms ask for, in the page's language (HTML).
+ * @typedef {{ url(z: number, x: number, y: number): string, maxNativeZoom: number,
+ *             referrerPolicy: ReferrerPolicy, attribution: string }} ChosenTiles
  */
 
 /**
@@ -99,20 +108,22 @@ export function addBaseMaps(map, container) {
    * @param {MapId} id
    * @param {TextKey} name
    * @param {string} server
-   * @param {L.TileLayer | null} tiles
+   * @param {string} url
+   * @param {L.TileLayerOptions | null} options
    * @param {TextKey | null} attribution
    * @returns {BaseMap}
    */
-  const baseMap = (id, name, server, tiles, attribution) => ({
-    id, name, server, tiles, attribution, group: L.layerGroup(), showing: 0, asked: false, failing: false, refused: false });
+  const baseMap = (id, name, server, url, options, attribution) => ({
+    id, name, server, url, tiles: options && attribution ? L.tileLayer(url, { ...options, attribution: text(attribution) }) : null,
+    attribution, group: L.layerGroup(), showing: 0, asked: false, failing: false, refused: false });
   /** @type {BaseMap[]} */
   const maps = [
-    baseMap('osm', 'mapOsm', 'OpenStreetMap', L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png', {
-      maxZoom: 19, referrerPolicy: 'strict-origin-when-cross-origin', attribution: text('mapAttribution') }), 'mapAttribution'),
+    baseMap('osm', 'mapOsm', 'OpenStreetMap', 'https://tile.openstreetmap.org/{z}/{x}/{y}.png', {
+      maxZoom: 19, referrerPolicy: 'strict-origin-when-cross-origin' }, 'mapAttribution'),
     // Drawn at most at zoom 17, enlarged beyond.
-    baseMap('topo', 'mapTopo', 'OpenTopoMap', L.tileLayer('https://tile.openmaps.fr/opentopomap/{z}/{x}/{y}.png', {
-      maxZoom: 19, maxNativeZoom: 17, attribution: text('mapTopoAttribution') }), 'mapTopoAttribution'),
-    baseMap('none', 'mapNone', '', null, null),
+    baseMap('topo', 'mapTopo', 'OpenTopoMap', 'https://tile.openmaps.fr/opentopomap/{z}/{x}/{y}.png', {
+      maxZoom: 19, maxNativeZoom: 17 }, 'mapTopoAttribution'),
+    baseMap('none', 'mapNone', '', '', null, null),
   ];
   const kept = stored(kMapKey);
   let chosen = maps.find((each) => each.id === kept) || maps[sendsReferer ? 0 : 1];
@@ -230,5 +241,20 @@ export function addBaseMaps(map, container) {
   };
   nameMaps();
 
-  return { note, chosen: () => chosen.id, nameMaps };
+  // The tiles of the map chosen, where they may be drawn: none for no map,
+  // offline, or from a server that refuses this page.
+  /** @returns {ChosenTiles | null} */
+  const chosenTiles = () => {
+    const { tiles, url, attribution, refused } = chosen;
+    if (!tiles || !attribution || refused || !navigator.onLine) return null;
+    const { maxZoom, maxNativeZoom, referrerPolicy } = tiles.options;
+    return {
+      url: (z, x, y) => L.Util.template(url, { z, x, y }),
+      maxNativeZoom: maxNativeZoom ?? maxZoom ?? 19,
+      referrerPolicy: typeof referrerPolicy === 'string' ? /** @type {ReferrerPolicy} */ (referrerPolicy) : '',
+      attribution: text(attribution),
+    };
+  };
+
+  return { note, chosen: () => chosen.id, chosenTiles, nameMaps };
 }

@@ -92,13 +92,17 @@ export class Run {
   }
 }
 
-// The batch's files as one document of each format, and all of them in a
-// zip: made for one set of files, and made anew when files are added.
+// The batch's files as one document of each format, all of them in a zip,
+// and the picture of their tracks (src/page/picture.js; made for what it
+// shows, key and tracks): made for one set of files, and made anew when
+// files are added.
 export class Whole {
   constructor() {
     this.owner = new Owner();
     /** @type {Partial<Record<Format, MadeOnce>>} */
     this.merged = {};
+    /** @type {{ key: string, tracks: Drawn[], download: MadeOnce } | null} */
+    this.picture = null;
     /** @type {string | null} */
     this.zipUrl = null;
   }

@@ -27,7 +27,7 @@ export const shownBox = (entry) => /** @type {HTMLInputElement} */ (element('.sh
 
 // The tracks on the map that their rows show, in the order of the list: a
 // row's track, or the one it showed before while its new one waits to be drawn.
-const shownTracks = () => batch.entries.flatMap((entry) => {
+export const shownTracks = () => batch.entries.flatMap((entry) => {
   const track = (entry.shown && entry.shown.state.drawn) || entry.fading;
   return track && shownBox(entry).checked ? [track] : [];
 });

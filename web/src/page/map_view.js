@@ -41,6 +41,17 @@ export const mapView = (() => {
                                  zoomControl: false })
     .setView([45, 60], 2);
 
+  // A scale bar's length of at most maxMetres: a round number of metres
+  // (Leaflet's own rule) and its label in the page's language.
+  const scaleInternals = /** @type {ScaleInternals} */ (/** @type {unknown} */ (L.Control.Scale.prototype));
+  /** @param {number} maxMetres */
+  const scaleOf = (maxMetres) => {
+    const metres = scaleInternals._getRoundNum(maxMetres);
+    const label = metres < 1000 ? text('scaleMetres', { count: number(metres) })
+      : text('scaleKm', { count: number(metres / 1000) });
+    return { metres, label };
+  };
+
   // Leaflet's scale bar, its units in the page's language.
   const PageScale = L.Control.Scale.extend({
     /**
@@ -48,9 +59,7 @@ export const mapView = (() => {
      * @param {number} maxMetres
      */
     _updateMetric(maxMetres) {
-      const metres = this._getRoundNum(maxMetres);
-      const label = metres < 1000 ? text('scaleMetres', { count: number(metres) })
-        : text('scaleKm', { count: number(metres / 1000) });
+      const { metres, label } = scaleOf(maxMetres);
       this._updateScale(this._mScale, label, metres / maxMetres);
     },
   });
@@ -61,7 +70,7 @@ export const mapView = (() => {
   /** @type {L.Control.Scale} */
   const scale = new Scale({ position: 'bottomright', imperial: false, maxWidth: 150 }).addTo(map);
 
-  const { note, chosen, nameMaps } = addBaseMaps(map, container);
+  const { note, chosen, chosenTiles, nameMaps } = addBaseMaps(map, container);
   // The zoom buttons, named in the page's language: made anew as it changes.
   /** @type {L.Control.Zoom | null} */
   let zoomControl = null;
@@ -93,7 +102,12 @@ export const mapView = (() => {
   let fitting = null;
   let fittingNow = false;  // while the page moves the map itself
   let personMoves = 0;     // the moves the person made: dragged, zoomed, keys, Zoom to
-  map.on('movestart', () => { if (!fittingNow) ++personMoves; });
+  let moved = false;       // whether the view is the person's: moved since the last fit to tracks, or zoomed to one
+  map.on('movestart', () => {
+    if (fittingNow) return;
+    ++personMoves;
+    moved = true;
+  });
   /** @type {{ bounds: L.LatLngBounds, center: L.LatLng, zoom: number } | null} */
   let fitted = null;
   map.on('moveend', () => {
@@ -170,8 +184,19 @@ export const mapView = (() => {
     fit(tracks) {
       const bounds = L.latLngBounds([]);
       for (const track of tracks) bounds.extend(track.bounds);
-      if (bounds.isValid()) fitTo(bounds, false);
+      if (!bounds.isValid()) return;
+      fitTo(bounds, false);
+      moved = false;
     },
+
+    // Whether the view is one the person moved to, not one fitted to the tracks.
+    moved: () => moved,
+
+    // The tiles of the background map chosen, where they may be drawn (src/page/base_maps.js).
+    chosenTiles,
+
+    // A round length of at most maxMetres and its label, as the scale bar shows them.
+    scaleOf,
 
     // The tracks and marks on the map not yet painted.
     tracksWaiting: () => /** @type {{ waiting(): number }} */ (canvas).waiting(),
@@ -184,6 +209,7 @@ export const mapView = (() => {
     /** @param {Drawn} track */
     zoomTo(track) {
       ++personMoves;
+      moved = true;
       fitTo(track.bounds, !reducedMotion());
       const box = container.getBoundingClientRect();
       if (box.top < 0 || box.bottom > innerHeight) {

@@ -26,6 +26,7 @@ import { rows } from './rows.js';
 import { findStreamedSaving, streamedSaver } from './saved_stream.js';
 import { shareButtonAfter, sharesFiles } from './share.js';
 import { watchSimplify } from './simplify.js';
+import { clickPicture } from './picture.js';
 import { startSite } from './site.js';
 import { clickMergedDownload, clickMergedShare, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
@@ -61,6 +62,9 @@ for (const link of mergedLinks) {
   });
 }
 
+const pictureLink = /** @type {HTMLAnchorElement} */ (element('#picture'));
+pictureLink.addEventListener('click', (event) => clickPicture(event, pictureLink));
+
 languageChanged.push(() => {
   for (const link of mergedLinks) {
     link.setAttribute('aria-label', text('downloadMerged', { format: link.textContent || '' }));
@@ -77,7 +81,7 @@ for (const button of elements('[data-language]')) {
 }
 setLanguage(currentLanguage(), false);
 
-// What the page holds, as its tests read it: each file's drawn track, its
+// What the page holds, as its tests read it: each file's drawn track, its colour, its
 // marks and place, the view, the background map chosen, the lines the map holds; the work not yet
 // done (jobs not answered, files not yet looked at, tracks not yet drawn or
 // painted, rows not yet listed, additions still being found) and what it is, the converter's state, and
@@ -89,6 +93,7 @@ Object.assign(window, { quorvanePage: {
     return {
       path: entry.path,
       name: entry.name,
+      colour: entry.colour,
       drawn: drawn ? drawn.line.points() : [],
       bounds: drawn ? drawn.line.getBounds().toBBoxString() : null,
       // The bounds of every point it has, as the core's report gives them.

@@ -119,8 +119,10 @@ export const TrackCanvas = L.Canvas.extend({
 
 /**
  * A track's line, as the page uses it: a path with its points drawn and
- * their bounds.
- * @typedef {L.Path & { points(): [number, number][], getBounds(): L.LatLngBounds }} Line
+ * their bounds, which also draws itself on another canvas (a picture of
+ * the map): in a world of side pixels, from the pixel origin (x, y).
+ * @typedef {L.Path & { points(): [number, number][], getBounds(): L.LatLngBounds,
+ *                      drawOn(ctx: CanvasRenderingContext2D, side: number, originX: number, originY: number): void }} Line
  */
 
 // A track's line: its points drawn (latitude, longitude, ...), their
@@ -194,6 +196,24 @@ export const TrackLine = /** @type {new (drawn: Float64Array, mercator: Float64A
     ctx.beginPath();
     tracePath(this._mercator, this._path, this._side, this._origin.x, this._origin.y, ctx);
     renderer._fillStroke(ctx, /** @type {L.Path} */ (/** @type {unknown} */ (this)));
+  },
+
+  // Stroked as Leaflet's canvas strokes a line, along the path at side.
+  /**
+   * @this {LineInternals}
+   * @param {CanvasRenderingContext2D} ctx
+   * @param {number} side
+   * @param {number} originX
+   * @param {number} originY
+   */
+  drawOn(ctx, side, originX, originY) {
+    const { color = '#3388ff', weight = 3, opacity = 1, lineCap = 'round', lineJoin = 'round' } = this.options;
+    ctx.save();
+    ctx.beginPath();
+    tracePath(this._mercator, pathAt(this._mercator, side), side, originX, originY, ctx);
+    Object.assign(ctx, { globalAlpha: opacity, lineWidth: weight, strokeStyle: color, lineCap, lineJoin });
+    ctx.stroke();
+    ctx.restore();
   },
 
   _containsPoint: () => false,

@@ -1,5 +1,5 @@
 // The batch as a whole: its files as one document of each format, and every
-// download in one zip. One rule names what a download holds: a file's,
+// download in one zip; its picture is src/page/picture.js's. One rule names what a download holds: a file's,
 // after the file (tracks_bin.plt); several files', after the folder they
 // share (logs.plt), or "tracks" when they share none; the zip likewise
 // (logs.zip, tracks_bin.zip). Each function takes the run (src/page/batch.js)
@@ -38,7 +38,7 @@ const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-w
 // The stem of the batch's downloads: its one file's download name without
 // its extension, or the first folder its files share.
 /** @param {Run} owned */
-function batchStem(owned) {
+export function batchStem(owned) {
   const { entries } = batch;
   const look = entries.length === 1 ? owned.state(entries[0]).look : null;
   if (look) return namesOf(entries[0], look).plt.replace(/\.plt$/, '');
@@ -97,6 +97,8 @@ export function renewWhole(owned) {
     whole.merged[format]?.release();
     unoffer(mergedLink(format));
   }
+  whole.picture?.download.release();
+  unoffer(/** @type {HTMLAnchorElement} */ (element('#picture')));
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   owned.whole = new Whole();
 }
