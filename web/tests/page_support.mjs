@@ -258,9 +258,10 @@ export const beforeThePage = ({ compile = null, unreadable = [], worker = '', no
 });
 
 // A script run before the page's own (engine.open's initScript, where
-// can.initScript): a browser whose navigator.canShare answers shares (and
-// records what it was asked, window.shareAsked: [{ name, type }] of each
-// file), and whose navigator.share takes what it is given
+// can.initScript): a browser whose navigator.canShare answers shares, or,
+// where shares lists the extensions of the files it shares, whether every
+// file is of one (and records what it was asked, window.shareAsked:
+// [{ name, type }] of each file), and whose navigator.share takes what it is given
 // (window.shared: each share's files) but fails, in turn, with a
 // DOMException of each name put on window.shareRefusals.
 export const sharingBrowser = ({ shares = true } = {}) => ({
@@ -270,8 +271,9 @@ export const sharingBrowser = ({ shares = true } = {}) => ({
     window.shared = [];
     window.shareRefusals = [];
     Object.defineProperty(navigator, 'canShare', { configurable: true, value: (data) => {
-      window.shareAsked.push(...(data.files || []).map((file) => ({ name: file.name, type: file.type, isFile: file instanceof File })));
-      return answer;
+      const files = data.files || [];
+      window.shareAsked.push(...files.map((file) => ({ name: file.name, type: file.type, isFile: file instanceof File })));
+      return Array.isArray(answer) ? files.every((file) => answer.includes(file.name.split('.').pop())) : answer;
     } });
     Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => {
       const refusal = window.shareRefusals.shift();

@@ -2,7 +2,9 @@
 // navigator.canShare and navigator.share replaced before the page's script,
 // sharingBrowser, where the driver can run one), a Share button beside every
 // download, each handing over one File of its download's name, type and
-// bytes, as tracks2plt writes them; a share refused as the press's
+// bytes, as tracks2plt writes them, and beside the picture, handing over the
+// picture; where it shares pictures alone, a button beside the picture
+// alone; a share refused as the press's
 // activation ran out asks for a second press, in both languages, and one
 // refused otherwise is told; the person's cancel is no problem. In a browser
 // that shares no files, no button at all. On phones, 44 px targets.
@@ -14,7 +16,7 @@ import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import {
-  closeClean, expectedOutputs, kFormats, settled, sharedFiles, sharingBrowser, skipWithout, sourceRoot, tracks2pltOutput,
+  closeClean, expectedOutputs, kFormats, readPng, settled, sharedFiles, sharingBrowser, skipWithout, sourceRoot, tracks2pltOutput,
   useEngine, walk, writeTree,
 } from './page_support.mjs';
 
@@ -33,6 +35,10 @@ const kSavedType = 'application/octet-stream';
 
 const rowShare = (index, format) => `#list > li:nth-child(${index + 1}) .download[data-format="${format}"] + .share`;
 const mergedShare = (format) => `[data-merged="${format}"] + .share`;
+// The kinds of download the page asks the browser about: the tracks' four and the picture.
+const kKinds = [...kFormats.map((format) => ({ extension: format, type: kSavedType })), { extension: 'png', type: 'image/png' }];
+// A download for each format of each file and of the batch as one, and the picture.
+const kDownloads = kFormats.length * 3 + 1;
 
 // The page in a browser that shares files (or, with shares false, one
 // whose canShare says no), with both files listed.
@@ -53,7 +59,7 @@ async function shareBy(page, selector, count) {
 // tag, type, text and accessible name, or null.
 const sharesBeside = (page) => page.evaluate(() => [...document.querySelectorAll('.download')].map((link) => {
   const next = link.nextElementSibling;
-  return { link: link.getAttribute('aria-label'),
+  return { link: link.getAttribute('aria-label') || link.textContent,
            share: next && next.matches('.share') ? { tag: next.tagName, type: next.getAttribute('type'), text: next.textContent,
                                                       name: next.getAttribute('aria-label') } : null };
 }));
@@ -62,14 +68,12 @@ describe('in a browser that shares files', () => {
   test('a Share button beside every download, named by it; each hands over one File of its download\'s name, type and bytes, ' +
        'as tracks2plt writes them: a file\'s and the batch\'s as one file', { skip: needsInitScript }, async () => {
     const page = await openSharing();
-    // Asked once, at start, of a File like the downloads'.
+    // Asked once, at start, of a File of each kind the downloads are.
     const asked = await page.evaluate(() => window.shareAsked);
-    assert.equal(asked.length, 1, JSON.stringify(asked));
-    assert.equal(asked[0].isFile, true);
-    assert.equal(asked[0].type, kSavedType);
+    assert.deepEqual(asked, kKinds.map(({ extension, type }) => ({ name: `tracks_bin.${extension}`, type, isFile: true })));
 
     const beside = await sharesBeside(page);
-    assert.equal(beside.length, kFormats.length * (paths.length + 1));
+    assert.equal(beside.length, kDownloads);
     for (const { link, share } of beside) {
       assert.ok(share, `no Share button beside ${link}`);
       assert.deepEqual({ tag: share.tag, type: share.type, text: share.text }, { tag: 'BUTTON', type: 'button', text: 'Share' });
@@ -96,6 +100,20 @@ describe('in a browser that shares files', () => {
     // The link saves what was shared.
     const saved = await page.download('#list > li:nth-child(2) .download[data-format="gpx"]');
     assert.ok(saved.bytes.equals(expected.gpx));
+    // The picture: a PNG of the trip, named after it.
+    await shareBy(page, '#picture + .share', ++count);
+    const [picture] = await sharedFiles(page, count - 1);
+    assert.deepEqual({ name: picture.name, type: picture.type, isFile: picture.isFile }, { name: 'tracks.png', type: 'image/png', isFile: true });
+    const { width, height } = readPng(picture.bytes);
+    assert.ok(width >= 1600 && height >= 1000, `${width} x ${height}`);
+    await closeClean(page);
+  });
+
+  test('a browser that shares pictures and no track files (as Chrome on Android): a Share button beside the picture alone',
+       { skip: needsInitScript }, async () => {
+    const page = await openSharing({ shares: ['png'] });
+    assert.deepEqual((await sharesBeside(page)).filter(({ share }) => share).map(({ link, share }) => [link, share.name]),
+                     [['Picture (PNG)', 'Share: Picture (PNG)']]);
     await closeClean(page);
   });
 
@@ -151,7 +169,7 @@ describe('in a browser that shares files', () => {
 describe('in a browser that shares no files', () => {
   test('canShare saying no: no Share button made', { skip: needsInitScript }, async () => {
     const page = await openSharing({ shares: false });
-    assert.equal(await page.evaluate(() => window.shareAsked.length), 1);
+    assert.equal(await page.evaluate(() => window.shareAsked.length), kKinds.length);
     assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), 0);
     await closeClean(page);
   });
@@ -160,10 +178,11 @@ describe('in a browser that shares no files', () => {
     const page = await engine.open();
     await page.setFiles('#pick-files', paths.map((path) => join(root, path)));
     await settled(page, paths.length);
-    const shares = await page.evaluate((type) => typeof navigator.canShare === 'function' &&
-      navigator.canShare({ files: [new File([''], 'tracks_bin.gpx', { type })] }), kSavedType);
-    t.diagnostic(`this engine ${shares ? 'shares' : 'shares no'} files`);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), shares ? kFormats.length * (paths.length + 1) : 0);
+    const shared = await page.evaluate((kinds) => kinds.filter(({ extension, type }) => typeof navigator.canShare === 'function' &&
+      navigator.canShare({ files: [new File([''], `tracks_bin.${extension}`, { type })] })).map(({ extension }) => extension), kKinds);
+    t.diagnostic(`this engine shares ${shared.length > 0 ? shared.join(', ') : 'no'} files`);
+    const buttons = shared.reduce((sum, extension) => sum + (extension === 'png' ? 1 : paths.length + 1), 0);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), buttons);
     await closeClean(page);
   });
 });
@@ -183,7 +202,7 @@ describe('on a phone, in a browser that shares files', () => {
           button.getBoundingClientRect().top !== button.previousElementSibling.getBoundingClientRect().top)
           .map((button) => button.getAttribute('aria-label')),
       }));
-      assert.equal(layout.shares, kFormats.length * (paths.length + 1));
+      assert.equal(layout.shares, kDownloads);
       assert.deepEqual(layout.small, []);
       assert.deepEqual(layout.apart, []);
       assert.ok(layout.scrollWidth <= layout.width, `${layout.scrollWidth} px wide, sideways scroll`);

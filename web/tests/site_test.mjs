@@ -16,12 +16,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { inflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { diskSite, kCapabilities, launch, serveSite } from './engines.mjs';
 import {
-  axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, settled, skipWithout, sourceRoot, tileAsked, zipContents,
+  axeViolations, engineName, expectedOutputs, fixtureBytes, kFormats, readPng, settled, skipWithout, sourceRoot, tileAsked, zipContents,
 } from './page_support.mjs';
 import { kTexts } from '../src/page/texts.js';
 
@@ -98,18 +97,10 @@ async function assertDownloadsAsTracks2plt(page, names) {
 
 // The width and height a PNG's header gives.
 const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-// The pixels of an 8-bit RGBA PNG of one IDAT chunk, its rows unfiltered (as
-// res/make_icon.py writes them): pixel(x, y) gives [r, g, b, a].
+// The pixels of a PNG: pixel(x, y) gives [r, g, b, a].
 function pngPixels(bytes) {
-  const [width] = pngSize(bytes);
-  assert.deepEqual([bytes[24], bytes[25]], [8, 6], '8-bit RGBA');
-  const at = bytes.indexOf('IDAT');
-  const rows = inflateSync(bytes.subarray(at + 4, at + 4 + bytes.readUInt32BE(at - 4)));
-  const stride = 1 + 4 * width;
-  return (x, y) => {
-    assert.equal(rows[y * stride], 0, `row ${y} unfiltered`);
-    return [...rows.subarray(y * stride + 1 + 4 * x, y * stride + 5 + 4 * x)];
-  };
+  const { width, rgba } = readPng(bytes);
+  return (x, y) => [...rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 4)];
 }
 
 test('the site: its icons of the sizes the manifest gives, each kept by the service worker; index.html\'s policy is Quorvane.html\'s with the site\'s additions alone', () => {

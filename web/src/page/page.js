@@ -24,9 +24,9 @@ import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
 import { findStreamedSaving, streamedSaver } from './saved_stream.js';
-import { shareButtonAfter, sharesFiles } from './share.js';
+import { shareButtonAfter, shares } from './share.js';
 import { watchSimplify } from './simplify.js';
-import { clickPicture } from './picture.js';
+import { clickPicture, clickPictureShare } from './picture.js';
 import { startSite } from './site.js';
 import { clickMergedDownload, clickMergedShare, downloadAll } from './whole.js';
 import { converter, workers } from './pool.js';
@@ -55,7 +55,7 @@ for (const link of mergedLinks) {
   link.addEventListener('click', (event) => {
     if (batch.run) clickMergedDownload(event, link, batch.run);
   });
-  if (!sharesFiles) continue;
+  if (!shares(link.dataset.merged)) continue;
   const button = shareButtonAfter(link);
   button.addEventListener('click', () => {
     if (batch.run) clickMergedShare(button, link, batch.run);
@@ -64,6 +64,8 @@ for (const link of mergedLinks) {
 
 const pictureLink = /** @type {HTMLAnchorElement} */ (element('#picture'));
 pictureLink.addEventListener('click', (event) => clickPicture(event, pictureLink));
+const pictureShare = shares('png') ? shareButtonAfter(pictureLink) : null;
+pictureShare?.addEventListener('click', () => clickPictureShare(pictureShare));
 
 languageChanged.push(() => {
   for (const link of mergedLinks) {
@@ -71,6 +73,7 @@ languageChanged.push(() => {
     const share = link.nextElementSibling;
     if (share && share.matches('.share')) share.setAttribute('aria-label', text('shareMerged', { format: link.textContent || '' }));
   }
+  pictureShare?.setAttribute('aria-label', text('sharePicture'));
   for (const entry of batch.entries) {
     if (entry.shown) rows.describe(entry, entry.shown.state, entry.shown.run.making);
   }

@@ -14,6 +14,7 @@ import { shownTracks } from './files.js';
 import { currentLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
 import { rows } from './rows.js';
+import { clickShare } from './share.js';
 import { batchStem } from './whole.js';
 
 /**
@@ -245,17 +246,6 @@ function pictureDownload() {
   return download;
 }
 
-/**
- * The picture of the map as it now shows the batch's tracks, and its name
- * (the batch's downloads' stem, .png): made once for what it shows. Throws
- * where there is no batch.
- * @returns {Promise<{ blob: Blob, name: string }>}
- */
-export async function pictureOf() {
-  const { blob, name } = await pictureDownload().get();
-  return { blob, name };
-}
-
 // A click on the picture's link: saved when made for what the map shows,
 // else made, then saved. A failure shows on the batch's line; a save is said.
 /**
@@ -276,4 +266,17 @@ export async function clickPicture(event, link) {
     starting: () => showBatchProblem(''),
   });
   if (saving && !event.defaultPrevented && download.made) announce(text('pictureSaved', { name: download.made.name }));
+}
+
+// A press on the picture's Share button: shared when made for what the map
+// shows, else made, then shared. A failure shows on the batch's line.
+/** @param {HTMLButtonElement} button */
+export function clickPictureShare(button) {
+  if (!batch.run) return;
+  clickShare(button, {
+    download: pictureDownload(),
+    progress: batchWorking(),
+    failed: (failure) => showBatchProblem(rows.failureText(failure)),
+    starting: () => showBatchProblem(''),
+  });
 }

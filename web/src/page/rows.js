@@ -7,7 +7,7 @@ import { element, elements } from './dom.js';
 import { namesOf } from './batch.js';
 import { clickDownload } from './downloads.js';
 import { dateOf, decimal, metresText, number, sizeOf, text, translate } from './language.js';
-import { clickShare, shareButtonAfter, sharesFiles } from './share.js';
+import { clickShare, shareButtonAfter, shares } from './share.js';
 
 /**
  * @typedef {import('./batch.js').Entry} Entry
@@ -28,7 +28,7 @@ export const rows = (() => {
 
   /**
    * A new row for entry (its file, name and colour), its controls handed to
-   * on; where the engine shares files, a Share button after each download.
+   * on; where the engine shares a download's kind, a Share button after it.
    * @param {Pick<Entry, 'name' | 'colour'>} entry
    * @param {{ shown(checked: boolean): void, zoom(): void, download(event: MouseEvent, link: HTMLAnchorElement): void,
    *           share(button: HTMLButtonElement, link: HTMLAnchorElement): void }} on
@@ -60,7 +60,7 @@ export const rows = (() => {
     for (const link of elements('.download', row)) {
       const download = /** @type {HTMLAnchorElement} */ (link);
       link.addEventListener('click', (event) => on.download(event, download));
-      if (!sharesFiles) continue;
+      if (!shares(download.dataset.format)) continue;
       const button = shareButtonAfter(download);
       button.addEventListener('click', () => on.share(button, download));
     }

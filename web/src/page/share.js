@@ -1,7 +1,8 @@
 // Sharing a download (to a messenger, say) where the engine shares files:
-// a Share button beside its link, and what a press on it does. Whether the
-// engine shares them is asked once, at start, of a File like the page's
-// downloads; where it does not, no button is made.
+// a Share button beside its link, and what a press on it does. Which of the
+// page's kinds of download the engine shares is asked once, at start, of a
+// File of each (an engine may share a picture and not a GPX file); where it
+// shares none of a kind, no button is made beside its downloads.
 import { Cancelled } from '../shared/failures.js';
 import { reasonOf } from '../shared/reason.js';
 import { kSavedType } from '../shared/zip.js';
@@ -16,15 +17,23 @@ import { refusedSimplify } from './simplify.js';
  * @typedef {{ made: Made | null, get(): Promise<Made> }} Shareable
  */
 
-// Whether this engine shares files as the page's downloads are.
-export const sharesFiles = (() => {
+// The type of each kind of download, by its name's extension: the
+// picture's, and the tracks' (saved, never shown).
+const kTypes = { plt: kSavedType, gpx: kSavedType, kml: kSavedType, geojson: kSavedType, png: 'image/png' };
+
+// The kinds this engine shares.
+const shared = new Set(Object.entries(kTypes).filter(([extension, type]) => {
   try {
     return typeof navigator.canShare === 'function' &&
-      navigator.canShare({ files: [new File([''], 'tracks_bin.gpx', { type: kSavedType })] });
+      navigator.canShare({ files: [new File([''], `tracks_bin.${extension}`, { type })] });
   } catch {
     return false;
   }
-})();
+}).map(([extension]) => extension));
+
+// Whether this engine shares downloads of a kind, named by extension.
+/** @param {string | undefined} extension */
+export const shares = (extension) => shared.has(extension || '');
 
 // A new Share button (translated as its root is), put after link, the two
 // kept on one line.
