@@ -84,7 +84,8 @@ describe('axe-core: WCAG 2.2 AA and best practice', () => {
       await page.evaluate(() => window.shareRefusals.push('NotAllowedError'));
       await page.click('#list > li:nth-child(1) .download[data-format="gpx"] + .share');
       await page.waitFor(() => !document.querySelector('#list > li:nth-child(1) .problem').hidden);
-      assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), 4 * 3);
+      // Each format's of each row and of the batch as one file, and the picture's.
+      assert.equal(await page.evaluate(() => document.querySelectorAll('.share').length), 4 * 3 + 1);
       assert.deepEqual(await violations(page), []);
       await closeClean(page);
     });
