@@ -74,6 +74,7 @@ try {
             await opened.waitFor(() => Boolean(navigator.serviceWorker && navigator.serviceWorker.controller), null, { timeout: 120000 });
             await opened.goto(site.url);
             await opened.waitFor(() => Boolean(window.quorvanePage), null, { timeout: 120000 });
+            await opened.waitFor(() => window.quorvanePage.savesAsMade() !== null, null, { timeout: 120000 });
             const saves = await opened.evaluate(() => window.quorvanePage.savesAsMade());
             console.error(`bench: ${engineName}, the site: the zip ${saves ? 'saved as it is made' : 'a Blob'}`);
           }

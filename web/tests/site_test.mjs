@@ -196,6 +196,7 @@ test('"Download all" is saved as it is made where the service worker can answer 
     await controlled(page);
     await page.goto(site.url);
     await arrived(page, site.url);
+    await page.waitFor(() => window.quorvanePage.savesAsMade() !== null);
     assert.equal(await page.evaluate(() => window.quorvanePage.savesAsMade()), kSavesAsMade[engineName]);
     await page.setFiles('#pick-files', names.map((name) => join(folder, name)));
     await settled(page, names.length);

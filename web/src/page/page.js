@@ -23,7 +23,7 @@ import { takeGivenFiles } from './given.js';
 import { startPickers } from './pickers.js';
 import { problems } from './problems.js';
 import { rows } from './rows.js';
-import { findStreamedSaving, streamedSaver } from './saved_stream.js';
+import { findStreamedSaving, findingStreamedSaving, streamedSaver } from './saved_stream.js';
 import { shareButtonAfter, shares } from './share.js';
 import { watchSimplify } from './simplify.js';
 import { clickPicture, clickPictureShare } from './picture.js';
@@ -130,7 +130,8 @@ Object.assign(window, { quorvanePage: {
                     additions: pickers.working() }),
   jobs: () => workers.jobs(),
   converter: () => converter.state,
-  // Whether "Download all" is saved as it is made (through the site's service worker).
-  savesAsMade: () => streamedSaver().then(Boolean),
+  // Whether "Download all" is saved as it is made (through the site's
+  // service worker); null while that is being found.
+  savesAsMade: () => (findingStreamedSaving() ? null : Boolean(streamedSaver())),
   errors: () => [...problems],
 } });

@@ -78,19 +78,32 @@ async function probe() {
   return answer.ok && bytes.length === kProbe.length && kProbe.every((byte, i) => bytes[i] === byte) ? worker : null;
 }
 
-/** @type {Promise<ServiceWorker | null>} */
-let saver = Promise.resolve(null);
+// The service worker found to save downloads as they are made; null until
+// it is found, and where it is not.
+/** @type {ServiceWorker | null} */
+let saver = null;
+let probing = 0;  // the probes begun and not yet answered
 
 // Finds, now and whenever another service worker takes control of the
-// page, whether downloads can be saved as they are made.
+// page, whether downloads can be saved as they are made. Until a probe
+// answers, they are Blobs: a worker that never answers one costs nothing.
 export function findStreamedSaving() {
-  const find = () => { saver = probe().catch(() => null); };
+  const find = () => {
+    saver = null;
+    ++probing;
+    probe().catch(() => null).then((found) => {
+      saver = found;
+      --probing;
+    });
+  };
   find();
   if (navigator.serviceWorker) navigator.serviceWorker.addEventListener('controllerchange', find);
 }
 
 // The service worker that saves downloads as they are made, or null.
 export const streamedSaver = () => saver;
+// Whether a probe is still to answer.
+export const findingStreamedSaving = () => probing > 0;
 
 /**
  * Saves pieces as a download named name, of type, through worker: its

@@ -223,7 +223,7 @@ async function saveZip(owned, whole, working) {
   }
   live(whole.owner);
   for (const entry of entries) if (!files.includes(entry)) failed.add(entry);
-  const saver = await streamedSaver();
+  const saver = streamedSaver();
   const progress = files.map(() => 0);
   const made = inOrder(files, saver ? kZipFilesAhead : files.length, async (entry, index) => {
     const state = owned.state(entry);
