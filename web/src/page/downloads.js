@@ -90,17 +90,49 @@ export async function clickDownload(event, link, { download, progress, failed, s
   event.preventDefault();
   if (download.making) return;
   starting();
-  link.classList.add('busy');
-  progress.hidden = false;
-  progress.value = 0;
   try {
-    offer(link, await download.get());
+    offer(link, await madeShowingProgress(link, download, progress, keepProgress));
     link.click();
   } catch (error) {
     if (error instanceof Cancelled) return;
     failed(failureOf(error));
+  }
+}
+
+/**
+ * download made (get()), its control (the link or button asked) shown busy
+ * and progress from 0 meanwhile; the progress bar stays after it while
+ * keepProgress() says so.
+ * @template T
+ * @param {HTMLElement} control
+ * @param {{ get(): Promise<T> }} download
+ * @param {HTMLProgressElement} progress
+ * @param {() => boolean} keepProgress
+ * @returns {Promise<T>}
+ */
+export async function madeShowingProgress(control, download, progress, keepProgress) {
+  control.classList.add('busy');
+  progress.hidden = false;
+  progress.value = 0;
+  try {
+    return await download.get();
   } finally {
-    link.classList.remove('busy');
+    control.classList.remove('busy');
     if (!keepProgress()) progress.hidden = true;
   }
+}
+
+// Follows href as a link the page clicks, saving what it answers as
+// download where that is given.
+/**
+ * @param {string} href
+ * @param {string | null} [download]
+ */
+export function followLink(href, download = null) {
+  const link = document.createElement('a');
+  link.href = href;
+  if (download !== null) link.download = download;
+  document.body.append(link);
+  link.click();
+  link.remove();
 }

@@ -5,6 +5,7 @@
 // from disk, no service worker in control, a stream that cannot be handed
 // to one), there is no such saver, and a download is a Blob.
 import { Cancelled } from '../shared/failures.js';
+import { followLink } from './downloads.js';
 
 // What a probe's stream holds, to be read back from the service worker.
 const kProbe = [0x51, 0x75, 0x6F, 0x72];
@@ -127,10 +128,6 @@ export async function saveStreamed(worker, name, type, pieces) {
   // as a download, leaving the page where it is: a link's download, in
   // Chromium, goes past it to the network, and a frame's, in Firefox, saves
   // nothing.
-  const link = document.createElement('a');
-  link.href = saveUrl(id, name);
-  document.body.append(link);
-  link.click();
-  link.remove();
+  followLink(saveUrl(id, name));
   await written;
 }

@@ -7,6 +7,7 @@ import { Cancelled } from '../shared/failures.js';
 import { reasonOf } from '../shared/reason.js';
 import { kSavedType } from '../shared/zip.js';
 import { element } from './dom.js';
+import { madeShowingProgress } from './downloads.js';
 import { failureOf } from './pool.js';
 import { refusedSimplify } from './simplify.js';
 
@@ -74,7 +75,7 @@ export async function clickShare(button, { download, progress, failed, starting 
   const ready = download.made;
   let shared = false;  // whether the failure is the share's, not the making's
   try {
-    const { blob, name } = ready || await made(button, download, progress, keepProgress);
+    const { blob, name } = ready || await madeShowingProgress(button, download, progress, keepProgress);
     shared = true;
     await navigator.share({ files: [new File([blob], name, { type: blob.type })] });
   } catch (error) {
@@ -85,24 +86,5 @@ export async function clickShare(button, { download, progress, failed, starting 
     else failed({ why: refusal === 'NotAllowedError' && !ready ? 'shareAgain' : 'share', reason: reasonOf(error) });
   } finally {
     sharing.delete(button);
-  }
-}
-
-// download made, its progress shown meanwhile on button and progress.
-/**
- * @param {HTMLButtonElement} button
- * @param {Shareable} download
- * @param {HTMLProgressElement} progress
- * @param {() => boolean} keepProgress
- */
-async function made(button, download, progress, keepProgress) {
-  button.classList.add('busy');
-  progress.hidden = false;
-  progress.value = 0;
-  try {
-    return await download.get();
-  } finally {
-    button.classList.remove('busy');
-    if (!keepProgress()) progress.hidden = true;
   }
 }

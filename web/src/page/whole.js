@@ -1,15 +1,15 @@
 // The batch as a whole: its files as one document of each format, and every
-// download in one zip; its picture is src/page/picture.js's. One rule names what a download holds: a file's,
-// after the file (tracks_bin.plt); several files', after the folder they
-// share (logs.plt), or "tracks" when they share none; the zip likewise
-// (logs.zip, tracks_bin.zip). Each function takes the run (src/page/batch.js)
-// it works for.
+// download in one zip; its picture is src/page/picture.js's. One rule names
+// what a download holds: a file's, after the file (tracks_bin.plt); several
+// files', after the folder they share (logs.plt), or "tracks" when they
+// share none; the zip likewise (logs.zip, tracks_bin.zip). Each function
+// takes the run (src/page/batch.js) it works for.
 import { kFormats } from '../shared/messages.js';
 import { ZipWriter, makeZip, windowsEntryNamer } from '../shared/zip.js';
 import { announce, showBatchProblem } from './announcer.js';
 import { Whole, batch, namesOf } from './batch.js';
 import { element } from './dom.js';
-import { MadeOnce, clickDownload, unoffer } from './downloads.js';
+import { MadeOnce, clickDownload, followLink, unoffer } from './downloads.js';
 import { downloadOf, lookAt } from './files.js';
 import { text } from './language.js';
 import { rows } from './rows.js';
@@ -274,12 +274,7 @@ async function saveZipBlob(whole, name, made) {
   if (whole.zipUrl) URL.revokeObjectURL(whole.zipUrl);
   const url = URL.createObjectURL(zip);
   whole.zipUrl = url;
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
+  followLink(url, name);
   setTimeout(() => {
     if (whole.zipUrl === url) {
       URL.revokeObjectURL(url);
