@@ -53,7 +53,8 @@ const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').dige
 // would be a request, which the policy refuses.
 const leafletCss = read(leaflet, 'leaflet.css').replace(/url\(images\/(layers(?:-2x)?\.png)\)/g, (_, name) =>
   `url(data:image/png;base64,${readFileSync(join(leaflet, 'images', name)).toString('base64')})`);
-const style = '\n' + inlinable(leafletCss + read(here, 'src', 'page', 'page.css'), 'the style sheets');
+const pageCss = read(here, 'src', 'page', 'page.css');
+const style = '\n' + inlinable(leafletCss + pageCss, 'the style sheets');
 // The core's WebAssembly as base64 text, which the page decodes and compiles
 // once for every worker it starts: the loader's own way in (a fetch of the
 // file, or of a data: URL) is a request, which the policy refuses.
@@ -130,9 +131,8 @@ if (options.site) await writeSite(options.site);
 async function writeSite(folder) {
   const { kTexts } = await import('./src/page/texts.js');
   const { kShareAction, kShareField, kSiteCachePrefix } = await import('./src/shared/site.js');
-  const css = read(here, 'src', 'page', 'page.css');
   const colour = (rule) => {
-    const found = css.match(new RegExp(`^${rule} \\{[^}]*\\bbackground: (#[0-9a-f]{6})`, 'm'));
+    const found = pageCss.match(new RegExp(`^${rule} \\{[^}]*\\bbackground: (#[0-9a-f]{6})`, 'm'));
     if (!found) throw new Error(`bundle.mjs: page.css gives ${rule} no background colour`);
     return found[1];
   };

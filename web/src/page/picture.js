@@ -8,14 +8,13 @@
 import * as L from 'leaflet';
 import { announce, showBatchProblem } from './announcer.js';
 import { batch } from './batch.js';
-import { element } from './dom.js';
 import { MadeOnce, clickDownload } from './downloads.js';
 import { shownTracks } from './files.js';
 import { currentLanguage, text } from './language.js';
 import { mapView } from './map_view.js';
 import { rows } from './rows.js';
 import { clickShare } from './share.js';
-import { batchStem } from './whole.js';
+import { batchStem, batchWorking } from './whole.js';
 
 /**
  * The picture's view: its zoom (fractional), the pixel of the world at that
@@ -220,8 +219,6 @@ async function paint(view, tracks, name, progress) {
   if (!blob) throw new Error(`no memory for a picture of ${view.width} × ${view.height} px`);
   return blob;
 }
-
-const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-working'));
 
 // The picture of the batch's tracks shown as the map now shows them: the
 // one made before while it shows the same (the view, the tracks shown, the

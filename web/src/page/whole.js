@@ -33,7 +33,8 @@ const kZipFilesAhead = 8;
 
 /** @param {Format} format */
 const mergedLink = (format) => /** @type {HTMLAnchorElement} */ (element(`[data-merged="${format}"]`));
-const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-working'));
+// The batch's progress bar, under its line.
+export const batchWorking = () => /** @type {HTMLProgressElement} */ (element('#batch-working'));
 
 // The stem of the batch's downloads: its one file's download name without
 // its extension, or the first folder its files share.
